@@ -1,0 +1,72 @@
+#include "engine/random.h"
+
+#include "engine/memberlist.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace engine {
+
+double MersenneSource::nextFraction()
+{
+    // The top 53 bits give every double in [0, 1) that a 53-bit mantissa can step through.
+    return double(generator() >> 11) * 0x1.0p-53;
+}
+
+namespace {
+
+MersenneSource &builtInSource()
+{
+    static MersenneSource source;
+    return source;
+}
+
+RandomSource *currentSource = nullptr;
+
+} // namespace
+
+void setRandomSource(RandomSource *source)
+{
+    currentSource = source;
+}
+
+RandomSource &randomSource()
+{
+    return currentSource ? *currentSource : builtInSource();
+}
+
+void seedRandomFromClock()
+{
+    const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    std::seed_seq seq{quint32(now), quint32(quint64(now) >> 32), std::random_device{}()};
+    std::mt19937_64 mixer(seq);
+    builtInSource().seed(mixer());
+}
+
+void shuffleMembers(MemberList &list)
+{
+    const qint32 passes = GroupGeneral::RandomNumber(6) + 9;
+    for (qint32 pass = 0; pass < passes; ++pass) {
+        for (qint32 j = qMin<qint32>(list.MemberCount, list.Members.size()); j >= 2; --j) {
+            const qint32 k = GroupGeneral::RandomNumber(j);
+            if (k != j)
+                list.Members.swapItemsAt(k - 1, j - 1);
+        }
+    }
+}
+
+} // namespace engine
+
+namespace GroupGeneral {
+
+qint32 RandomNumber(qint32 n)
+{
+    const double r = engine::randomSource().nextFraction();
+    if (n < 1)
+        return 1;
+    // r * n can round up to n itself when n is large and r is just below 1.
+    const double scaled = std::floor(r * double(n));
+    return scaled >= double(n) ? n : qint32(scaled) + 1;
+}
+
+} // namespace GroupGeneral
