@@ -1,0 +1,93 @@
+#include "toolkit/appinfo.h"
+
+#include "resources/strings.h"
+#include "resources/version.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace toolkit {
+
+namespace {
+
+QString testFolder;
+QString testExeName;
+QString currentHelpPath;
+
+} // namespace
+
+QString appFolder()
+{
+    if (!testFolder.isEmpty())
+        return testFolder;
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+}
+
+QString exeFileName()
+{
+    if (!testExeName.isEmpty())
+        return testExeName;
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+QString productName()
+{
+    return QString::fromUtf8(version::ProductName);
+}
+
+int versionMajor()
+{
+    return version::Major;
+}
+
+int versionMinor()
+{
+    return version::Minor;
+}
+
+QString legalCopyright()
+{
+    return QString::fromUtf8(version::LegalCopyright);
+}
+
+QString fileDescription()
+{
+    return QString::fromUtf8(version::FileDescription);
+}
+
+QString companyName()
+{
+    return QString::fromUtf8(version::CompanyName);
+}
+
+QString helpFilePath()
+{
+    return currentHelpPath;
+}
+
+void setHelpFilePath(const QString &path)
+{
+    currentHelpPath = path;
+}
+
+QString joinPath(const QString &folder, const QString &fileName)
+{
+    const QChar sep = QDir::separator();
+    if (folder.endsWith(sep) || folder.endsWith(u'/'))
+        return folder + fileName;
+    return folder + sep + fileName;
+}
+
+QString loadText(int number)
+{
+    return resources::textByNumber(number);
+}
+
+void setAppLocationForTesting(const QString &folder, const QString &exeName)
+{
+    testFolder = folder;
+    testExeName = exeName;
+}
+
+} // namespace toolkit

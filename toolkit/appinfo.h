@@ -1,0 +1,30 @@
+// What the program knows of itself: where it lives, its name, version and copyright, the help file path.
+#pragma once
+
+#include <QString>
+
+namespace toolkit {
+
+QString appFolder();          // the executable's folder, without a trailing separator
+QString exeFileName();        // the executable's file name
+QString productName();
+int versionMajor();
+int versionMinor();
+QString legalCopyright();
+QString fileDescription();
+QString companyName();
+
+// The application-wide help file path, set by the main window's layout.
+QString helpFilePath();
+void setHelpFilePath(const QString &path);
+
+// Joins a folder and a file name with one separator.
+QString joinPath(const QString &folder, const QString &fileName);
+
+// Text loaded by number from the string table.
+QString loadText(int number);
+
+// Tests put the program "beside" another folder or name; empty restores the real one.
+void setAppLocationForTesting(const QString &folder, const QString &exeName);
+
+} // namespace toolkit

@@ -1,0 +1,25 @@
+// Warning boxes and modal dialogs, with a seam through which tests answer them.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace toolkit {
+
+// Exclamation icon, one OK button, the raising form's caption as title. Returns once answered.
+void showWarning(QWidget *form, const QString &text);
+
+// Shows the dialog modally and returns its result code.
+int showModal(QDialog *dialog);
+
+// Test seams: while a handler is set, warnings and modal dialogs go to it instead of waiting for a user.
+// The modal handler gets the dialog already shown and drives it (clicks, keys); showModal returns its result.
+using WarningHandler = std::function<void(const QString &title, const QString &text)>;
+using ModalHandler = std::function<void(QDialog *dialog)>;
+void setWarningHandler(WarningHandler handler);
+void setModalHandler(ModalHandler handler);
+
+} // namespace toolkit
