@@ -61,12 +61,15 @@ double numericValue(QStringView text)
     bool any = false;
     bool wholeNonZero = false;
     for (; i < n && isDigit(text[i]); ++i) {
+        any = true;
+        // Leading zeros carry no value, so they must not count toward the cap.
+        if (!wholeNonZero && text[i] == u'0')
+            continue;
+        wholeNonZero = true;
         if (digits.size() < cap)
             digits += char(text[i].unicode());
         else
             return digits[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-        any = true;
-        wholeNonZero = wholeNonZero || text[i] != u'0';
     }
     if (i < n && text[i] == u'.') {
         digits += '.';

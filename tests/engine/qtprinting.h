@@ -4,11 +4,17 @@
 #include <QString>
 #include <QStringList>
 #include <ostream>
+#include <utility>
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     QString shown = text;
-    shown.replace(u'\\', u"\\\\").replace(u'\r', u"\\r").replace(u'\n', u"\\n").replace(u'\t', u"\\t");
+    const std::pair<QChar, QString> spelled[] = {{u'\\', QStringLiteral("\\\\")},
+                                                 {u'\r', QStringLiteral("\\r")},
+                                                 {u'\n', QStringLiteral("\\n")},
+                                                 {u'\t', QStringLiteral("\\t")}};
+    for (const auto &[c, spelling] : spelled)
+        shown.replace(c, spelling);
     *os << '"' << shown.toStdString() << '"';
 }
 

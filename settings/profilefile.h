@@ -1,0 +1,33 @@
+// Reading and writing single keys of a profile (INI) file, touching no other byte of it.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+namespace settings {
+
+// Every call opens the file, reads it (a write then replaces it atomically) and closes it; nothing stays
+// open.
+
+// The value as a signed decimal number, clamped to 32 bits; the default when the file, the section or the key
+// is missing or the value is empty, 0 when the value starts with no number.
+qint32 readProfileInt(const QString &path, QStringView section, QStringView key, qint32 defaultValue);
+
+// The value, or the default when the key is missing, cut at a first NUL and then to bufferSize - 1 UTF-8
+// bytes on a character boundary (bufferSize counts the terminating NUL of a C buffer).
+QString readProfileString(const QString &path, QStringView section, QStringView key,
+                          const QString &defaultValue, int bufferSize);
+
+// Sets the value of the first matching key, adding the key or the section when missing. False when nothing
+// was written: the file could not be read or replaced, or the names or the value would break the file's
+// lines.
+bool writeProfileString(const QString &path, QStringView section, QStringView key, const QString &value);
+
+// The value as decimal text, through writeProfileString.
+bool writeProfileInt(const QString &path, QStringView section, QStringView key, qint32 value);
+
+// The longest start of the text whose UTF-8 form fits in maxBytes, never splitting a character.
+QString truncateUtf8(QStringView text, qsizetype maxBytes);
+
+} // namespace settings

@@ -1,0 +1,478 @@
+#include "settings/settingsfile.h"
+
+#include "filehelpers.h"
+#include "settings/profilefile.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace settings;
+using settings::test::fileBytes;
+using settings::test::platformBreak;
+using settings::test::putFile;
+
+namespace settings {
+
+// Readable failure output for whole records.
+void PrintTo(const FontSettings &font, std::ostream *out)
+{
+    *out << "{" << font.Name.toStdString() << ", italic " << font.Italic << ", size " << font.Size
+         << ", strike " << font.Strikethru << ", underline " << font.Underline << ", weight " << font.Weight
+         << "}";
+}
+
+bool operator==(const FontSettings &a, const FontSettings &b)
+{
+    return a.Name == b.Name && a.Italic == b.Italic && a.Size == b.Size && a.Strikethru == b.Strikethru &&
+           a.Underline == b.Underline && a.Weight == b.Weight;
+}
+
+} // namespace settings
+
+namespace {
+
+constexpr qint32 intMin = std::numeric_limits<qint32>::min();
+constexpr qint32 intMax = std::numeric_limits<qint32>::max();
+
+const FontSettings designedFont{u"MS UI Gothic"_s, false, 12, false, false, 400};
+const ScreenFacts fullHd{};
+
+class SettingsFile : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString path() const { return dir.filePath(u"Tessaly.ini"_s); }
+
+    StoredSettings read(const FontSettings &font = designedFont) const
+    {
+        return readSettings(path(), fullHd, font);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST(SettingsPath, IsTheExecutableNameWithIniInItsFolder)
+{
+    struct Case
+    {
+        QString folder;
+        QString exe;
+        QString expected;
+    };
+    const Case cases[] = {
+        {u"/opt/tessaly"_s, u"Tessaly"_s, u"/opt/tessaly/Tessaly.ini"_s},
+        {u"/opt/tessaly"_s, u"Tessaly.exe"_s, u"/opt/tessaly/Tessaly.ini"_s},
+        {u"/opt/tessaly/"_s, u"Tessaly.exe"_s, u"/opt/tessaly/Tessaly.ini"_s},
+        {u"/"_s, u"Tessaly"_s, u"/Tessaly.ini"_s},
+        {u"/opt"_s, u"Groups"_s, u"/opt/Groups.ini"_s},
+        {u"/opt"_s, u"my.tool.bin"_s, u"/opt/my.tool.ini"_s},
+        {u"/opt"_s, u".hidden"_s, u"/opt/.hidden.ini"_s},
+        {u"/home/太郎"_s, u"班分け"_s, u"/home/太郎/班分け.ini"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.folder + u" + "_s + c.exe).toStdString());
+        EXPECT_EQ(GroupGeneral::buildSettingsPath(c.folder, c.exe), c.expected);
+    }
+}
+
+TEST(DefaultPosition, CentresTheDefaultSizeInTheWorkAreaExtent)
+{
+    struct Case
+    {
+        float twipsPerPixel;
+        int low;
+        int high;
+        qint32 expectedX;
+        qint32 expectedY;
+    };
+    const Case cases[] = {
+        {15, 0, 1920, 10800, 11700},
+        {15, 0, 1040, 4200, 5100},
+        {15, 0, 1367, 6652, 7552},
+        {15, 0, 400, -600, 300},
+        // Halving truncates toward zero: -1215 / 2 is -607, not -608.
+        {15, 0, 399, -607, 292},
+        // The work area's own left and top are not added.
+        {15, 100, 2020, 10800, 11700},
+        {15, -1920, 0, 10800, 11700},
+        {12, 0, 1000, 2400, 3300},
+        {1440.0f / 168, 0, 1000, 685, 1585},
+        // 7207.5 - 7200 rounds to 8, 7192.5 - 7200 to -8, 7192.5 - 5400 to 1792.
+        {7.5f, 0, 961, 4, 904},
+        {7.5f, 0, 959, -4, 896},
+        {15, 0, 0, -3600, -2700},
+        {15, 0, std::numeric_limits<int>::max(), intMax / 2, intMax / 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.twipsPerPixel) + " tpp, " + std::to_string(c.low) + ".." +
+                     std::to_string(c.high));
+        ScreenFacts screen;
+        screen.twipsPerPixelX = screen.twipsPerPixelY = c.twipsPerPixel;
+        screen.workLeft = screen.workTop = c.low;
+        screen.workRight = screen.workBottom = c.high;
+        EXPECT_EQ(defaultPosX(screen), c.expectedX);
+        EXPECT_EQ(defaultPosY(screen), c.expectedY);
+    }
+}
+
+TEST_F(SettingsFile, NoFileGivesEveryDefault)
+{
+    const StoredSettings s = read();
+    EXPECT_EQ(s.PosX, 10800);
+    EXPECT_EQ(s.PosY, 5100);
+    EXPECT_EQ(s.Width, 7200);
+    EXPECT_EQ(s.Height, 5400);
+    EXPECT_EQ(s.WindowState, 0);
+    EXPECT_EQ(s.Mode, 0);
+    EXPECT_EQ(s.Value, 1);
+    EXPECT_EQ(s.Train, 3);
+    EXPECT_EQ(s.Font, designedFont);
+    EXPECT_EQ(s.Color, 0u);
+    EXPECT_EQ(s.ZeroPadding, 0);
+    EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(SettingsFile, FontDefaultsFollowTheCurrentFont)
+{
+    struct Case
+    {
+        FontSettings current;
+        FontSettings expected;
+    };
+    const QString longName = u"A face name that is far longer than the limit"_s;
+    const Case cases[] = {
+        {{u"Meiryo"_s, true, 10.5, true, true, 700}, {u"Meiryo"_s, true, 10, true, true, 700}},
+        {{u"Meiryo"_s, false, 11.5, false, true, 100}, {u"Meiryo"_s, false, 12, false, true, 100}},
+        {{u"Meiryo"_s, true, 9.75, false, false, 400}, {u"Meiryo"_s, true, 10, false, false, 400}},
+        {{longName, false, 12, false, false, 400}, {longName.left(31), false, 12, false, false, 400}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.current));
+        EXPECT_EQ(read(c.current).Font, c.expected);
+    }
+}
+
+TEST_F(SettingsFile, EveryKeyRoundTrips)
+{
+    SettingsToWrite restored;
+    restored.PosX = -15360;
+    restored.PosY = -450;
+    restored.Width = 9000;
+    restored.Height = 6000;
+    restored.WindowState = 2;
+    restored.Mode = 2;
+    restored.ValueText = u"37"_s;
+    restored.Train = 1;
+    restored.Font = {u"ＭＳ ゴシック"_s, true, 14, true, true, 700};
+    restored.Color = 16711680;
+    restored.ZeroPadding = 1;
+
+    SettingsToWrite extremes = restored;
+    extremes.PosX = intMin;
+    extremes.PosY = intMax;
+    extremes.Width = -1;
+    extremes.Height = 0;
+    extremes.WindowState = 1;
+    extremes.Mode = 0;
+    extremes.ValueText = u"-5"_s;
+    extremes.Train = 4;
+    extremes.Font = {u"Noto Sans CJK JP"_s, false, 1638, false, false, 1000};
+    extremes.Color = 0xFFFFFFFF;
+    extremes.ZeroPadding = 0;
+
+    for (const SettingsToWrite &w : {restored, extremes}) {
+        SCOPED_TRACE(w.Font.Name.toStdString());
+        writeSettings(path(), w);
+        const StoredSettings s = read();
+        EXPECT_EQ(s.PosX, w.PosX);
+        EXPECT_EQ(s.PosY, w.PosY);
+        EXPECT_EQ(s.Width, w.Width);
+        EXPECT_EQ(s.Height, w.Height);
+        EXPECT_EQ(s.WindowState, w.WindowState);
+        EXPECT_EQ(s.Mode, *w.Mode);
+        EXPECT_EQ(s.Value, w.ValueText.toInt());
+        EXPECT_EQ(s.Train, *w.Train);
+        EXPECT_EQ(s.Font, w.Font);
+        EXPECT_EQ(s.Color, w.Color);
+        EXPECT_EQ(s.ZeroPadding, w.ZeroPadding);
+    }
+}
+
+TEST_F(SettingsFile, FreshFileListsSectionsAndKeysInOrder)
+{
+    SettingsToWrite w;
+    w.PosX = -120;
+    w.PosY = 5100;
+    w.Width = 7200;
+    w.Height = 5400;
+    w.WindowState = 2;
+    w.Mode = 1;
+    w.ValueText = u"4"_s;
+    w.Train = 3;
+    w.Font = {u"MS UI Gothic"_s, true, 10.5, false, true, 700};
+    w.Color = 255;
+    w.ZeroPadding = 1;
+    writeSettings(path(), w);
+    const QByteArray expected = "[Window]\n"
+                                "PosX=-120\n"
+                                "PosY=5100\n"
+                                "Width=7200\n"
+                                "Height=5400\n"
+                                "WindowState=2\n"
+                                "[Divide]\n"
+                                "Mode=1\n"
+                                "Value=4\n"
+                                "[DispRate]\n"
+                                "Train=3\n"
+                                "[DispFont]\n"
+                                "Name=MS UI Gothic\n"
+                                "Italic=-1\n"
+                                "Size=10\n"
+                                "Strikethru=0\n"
+                                "Underline=-1\n"
+                                "Weight=700\n"
+                                "Color=255\n"
+                                "[Sequential]\n"
+                                "ZeroPadding=1\n";
+    EXPECT_EQ(fileBytes(path()), QByteArray(expected).replace("\n", platformBreak));
+}
+
+TEST_F(SettingsFile, SizeIsStoredRoundedHalfToEven)
+{
+    const std::pair<double, qint32> cases[] = {{10.5, 10}, {11.5, 12}, {9.75, 10},
+                                               {12, 12},   {8.25, 8},  {0.4, 0}};
+    for (const auto &[size, stored] : cases) {
+        SCOPED_TRACE(size);
+        SettingsToWrite w;
+        w.Font = {u"x"_s, false, size, false, false, 400};
+        writeSettings(path(), w);
+        EXPECT_EQ(readProfileInt(path(), u"DispFont", u"Size", -1), stored);
+    }
+}
+
+TEST_F(SettingsFile, ValueIsTheNumberAtTheStartOfTheBox)
+{
+    const std::pair<QString, qint32> cases[] = {
+        {u"37"_s, 37},
+        {u" 5"_s, 5},
+        {u"2.5"_s, 2},
+        {u"3.5"_s, 4},
+        {u"12abc"_s, 12},
+        {u"abc"_s, 0},
+        {u"99999999999"_s, intMax},
+        {u"-3"_s, -3},
+    };
+    for (const auto &[text, stored] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        SettingsToWrite w;
+        w.ValueText = text;
+        writeSettings(path(), w);
+        EXPECT_EQ(readProfileInt(path(), u"Divide", u"Value", intMin), stored);
+        EXPECT_EQ(read().Value, stored);
+    }
+}
+
+TEST_F(SettingsFile, NameIsCutToThirtyOneBytes)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QString(40, u'n'), QString(31, u'n')},
+        {QString(31, u'n'), QString(31, u'n')},
+        {u"ゴシック体ゴシック体ゴシ"_s, u"ゴシック体ゴシック体"_s},
+        {u"a"_s + QString(10, u'字'), u"a"_s + QString(10, u'字')},
+        {u"ab"_s + QString(10, u'字'), u"ab"_s + QString(9, u'字')},
+    };
+    for (const auto &[name, stored] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        SettingsToWrite w;
+        w.Font.Name = name;
+        writeSettings(path(), w);
+        EXPECT_EQ(readProfileString(path(), u"DispFont", u"Name", u""_s, 1000), stored);
+        EXPECT_EQ(read().Font.Name, stored);
+    }
+}
+
+TEST_F(SettingsFile, UncheckedMenusAndAnEmptyBoxKeepTheStoredValues)
+{
+    ASSERT_TRUE(putFile(path(), "[Divide]\nMode=2\nValue=9\n[DispRate]\nTrain=4\n"));
+    SettingsToWrite w; // Mode and Train nullopt, ValueText empty
+    writeSettings(path(), w);
+    const StoredSettings s = read();
+    EXPECT_EQ(s.Mode, 2);
+    EXPECT_EQ(s.Value, 9);
+    EXPECT_EQ(s.Train, 4);
+
+    const QString fresh = dir.filePath(u"Fresh.ini"_s);
+    writeSettings(fresh, w);
+    for (const auto &[section, key] :
+         {std::pair{u"Divide", u"Mode"}, {u"Divide", u"Value"}, {u"DispRate", u"Train"}}) {
+        SCOPED_TRACE(QString::fromUtf16(key).toStdString());
+        EXPECT_EQ(readProfileString(fresh, section, key, u"<missing>"_s, 32), u"<missing>"_s);
+    }
+    EXPECT_EQ(readProfileString(fresh, u"Sequential", u"ZeroPadding", u"<missing>"_s, 32), u"0"_s);
+}
+
+TEST_F(SettingsFile, StoredValuesTheProgramNeverWritesFallBack)
+{
+    using Field = std::function<qint64(const StoredSettings &)>;
+    const Field windowState = [](const StoredSettings &s) { return s.WindowState; };
+    const Field mode = [](const StoredSettings &s) { return s.Mode; };
+    const Field train = [](const StoredSettings &s) { return s.Train; };
+    const Field zeroPadding = [](const StoredSettings &s) { return s.ZeroPadding; };
+    const Field size = [](const StoredSettings &s) { return qint64(s.Font.Size); };
+    const Field weight = [](const StoredSettings &s) { return s.Font.Weight; };
+    const Field value = [](const StoredSettings &s) { return s.Value; };
+    const Field width = [](const StoredSettings &s) { return s.Width; };
+    const Field posX = [](const StoredSettings &s) { return s.PosX; };
+    const Field italic = [](const StoredSettings &s) { return s.Font.Italic; };
+    const Field underline = [](const StoredSettings &s) { return s.Font.Underline; };
+    const Field color = [](const StoredSettings &s) { return s.Color; };
+    struct Case
+    {
+        QByteArray file;
+        Field field;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"[Window]\nWindowState=1", windowState, 1},
+        {"[Window]\nWindowState=2", windowState, 2},
+        {"[Window]\nWindowState=3", windowState, 0},
+        {"[Window]\nWindowState=-1", windowState, 0},
+        {"[Window]\nWindowState=65538", windowState, 0},
+        {"[Divide]\nMode=2", mode, 2},
+        {"[Divide]\nMode=3", mode, 0},
+        {"[Divide]\nMode=-1", mode, 0},
+        {"[Divide]\nMode=65537", mode, 0},
+        {"[DispRate]\nTrain=1", train, 1},
+        {"[DispRate]\nTrain=4", train, 4},
+        {"[DispRate]\nTrain=0", train, 3},
+        {"[DispRate]\nTrain=5", train, 3},
+        {"[DispRate]\nTrain=65537", train, 3},
+        {"[Sequential]\nZeroPadding=1", zeroPadding, 1},
+        {"[Sequential]\nZeroPadding=2", zeroPadding, 0},
+        {"[Sequential]\nZeroPadding=-1", zeroPadding, 0},
+        {"[DispFont]\nSize=1", size, 1},
+        {"[DispFont]\nSize=1638", size, 1638},
+        {"[DispFont]\nSize=0", size, 12},
+        {"[DispFont]\nSize=-9", size, 12},
+        {"[DispFont]\nSize=1639", size, 12},
+        {"[DispFont]\nWeight=1", weight, 1},
+        {"[DispFont]\nWeight=1000", weight, 1000},
+        {"[DispFont]\nWeight=0", weight, 400},
+        {"[DispFont]\nWeight=1001", weight, 400},
+        // Values the program might write are taken as they stand.
+        {"[Divide]\nValue=-5", value, -5},
+        {"[Divide]\nValue=0", value, 0},
+        {"[Divide]\nValue=", value, 1},
+        {"[Divide]\nValue=abc", value, 0},
+        {"[Window]\nWidth=-100", width, -100},
+        {"[Window]\nPosX=-32000", posX, -32000},
+        {"[DispFont]\nItalic=1", italic, true},
+        {"[DispFont]\nItalic=-1", italic, true},
+        {"[DispFont]\nItalic=0", italic, false},
+        {"[DispFont]\nItalic=yes", italic, false},
+        {"[DispFont]\nUnderline=7", underline, true},
+        {"[DispFont]\nColor=16777215", color, 16777215},
+        {"[DispFont]\nColor=-1", color, 0xFFFFFFFF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QByteArray(c.file).replace('\n', ' ').toStdString());
+        ASSERT_TRUE(putFile(path(), c.file + "\n"));
+        EXPECT_EQ(c.field(read()), c.expected);
+    }
+}
+
+TEST_F(SettingsFile, EmptyNameFallsBackToTheCurrentFace)
+{
+    for (const QByteArray line : {"Name=", "Name=   ", "Name=\"\"", "Name"}) {
+        SCOPED_TRACE(line.toStdString());
+        ASSERT_TRUE(putFile(path(), "[DispFont]\n" + line + "\n"));
+        EXPECT_EQ(read().Font.Name, u"MS UI Gothic"_s);
+    }
+}
+
+TEST_F(SettingsFile, BooleansDefaultToTheCurrentFlags)
+{
+    ASSERT_TRUE(putFile(path(), "[DispFont]\nItalic=\nUnderline=0\n"));
+    const FontSettings current{u"Meiryo"_s, true, 12, true, true, 400};
+    const StoredSettings s = read(current);
+    EXPECT_TRUE(s.Font.Italic);
+    EXPECT_TRUE(s.Font.Strikethru);
+    EXPECT_FALSE(s.Font.Underline);
+}
+
+TEST_F(SettingsFile, HandEditedFileKeepsEverythingElse)
+{
+    const QByteArray before = "; kept by hand\r\n"
+                              "[window]\r\n"
+                              "PosX = 1\r\n"
+                              "PosY=2\r\n"
+                              "Width=3\r\n"
+                              "Height=4\r\n"
+                              "WindowState=0\r\n"
+                              "Extra=keep\r\n"
+                              "\r\n"
+                              "[Divide]\r\n"
+                              "Mode=1\r\n"
+                              "Value=9\r\n"
+                              "[Custom]\r\n"
+                              "A=b";
+    ASSERT_TRUE(putFile(path(), before));
+    SettingsToWrite w;
+    w.PosX = -10;
+    w.PosY = 20;
+    w.Width = 7200;
+    w.Height = 5400;
+    w.WindowState = 2;
+    w.Train = 2;
+    w.Font = designedFont;
+    w.Color = 0;
+    w.ZeroPadding = 0;
+    writeSettings(path(), w);
+    const QByteArray expected = "; kept by hand\r\n"
+                                "[window]\r\n"
+                                "PosX = -10\r\n"
+                                "PosY=20\r\n"
+                                "Width=7200\r\n"
+                                "Height=5400\r\n"
+                                "WindowState=2\r\n"
+                                "Extra=keep\r\n"
+                                "\r\n"
+                                "[Divide]\r\n"
+                                "Mode=1\r\n"
+                                "Value=9\r\n"
+                                "[Custom]\r\n"
+                                "A=b\r\n"
+                                "[DispRate]\r\n"
+                                "Train=2\r\n"
+                                "[DispFont]\r\n"
+                                "Name=MS UI Gothic\r\n"
+                                "Italic=0\r\n"
+                                "Size=12\r\n"
+                                "Strikethru=0\r\n"
+                                "Underline=0\r\n"
+                                "Weight=400\r\n"
+                                "Color=0\r\n"
+                                "[Sequential]\r\n"
+                                "ZeroPadding=0\r\n";
+    EXPECT_EQ(fileBytes(path()), expected);
+}
+
+TEST_F(SettingsFile, WriteProfileIntWritesToTheSettingsPath)
+{
+    const QString saved = GroupGeneral::SettingsPath;
+    GroupGeneral::SettingsPath = path();
+    GroupGeneral::WriteProfileInt(u"Window"_s, u"PosX"_s, -42);
+    GroupGeneral::WriteProfileInt(u"Window"_s, u"PosX"_s, -43);
+    GroupGeneral::WriteProfileInt(u"Sequential"_s, u"ZeroPadding"_s, 1);
+    GroupGeneral::SettingsPath = saved;
+    const QByteArray nl = platformBreak;
+    EXPECT_EQ(fileBytes(path()),
+              "[Window]" + nl + "PosX=-43" + nl + "[Sequential]" + nl + "ZeroPadding=1" + nl);
+}
+
+} // namespace
