@@ -1,9 +1,10 @@
 # Thin front for the CMake build: make run, make test, make bench.
 BUILD ?= build
 TYPE  ?= RelWithDebInfo
+PREFIX ?= /usr/local
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench install clean
 
 all: build
 
@@ -27,6 +28,11 @@ test: build
 bench: build
 	@$(BUILD)/bench/engine_bench
 	@QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 $(BUILD)/bench/window_bench
+
+install: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

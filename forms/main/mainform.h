@@ -125,6 +125,7 @@ private:
 
     QRect loadedOuter;   // the stored rectangle, re-applied once the window frame is known
     bool frameSettled = false;
+    bool restorePending = false; // the frame became known while maximised
     bool unloaded = false;
     bool inResize = false;
 };

@@ -310,7 +310,8 @@ void MainForm::Form_Unload()
     Timer1->setInterval(0);
     toolkit::closeHelp();
 
-    const QRect normal = toolkit::normalOuterGeometry(this);
+    // Opened maximised and never restored: the stored rectangle is still the one to return to.
+    const QRect normal = restorePending ? loadedOuter : toolkit::normalOuterGeometry(this);
     settings::SettingsToWrite values;
     values.PosX = toolkit::pixelsToTwipsX(normal.x());
     values.PosY = toolkit::pixelsToTwipsY(normal.y());
@@ -356,13 +357,20 @@ void MainForm::settleFrame()
     frameSettled = true;
     if (windowState() == Qt::WindowNoState)
         toolkit::setOuterGeometry(this, loadedOuter);
+    else
+        restorePending = true;
 }
 
 void MainForm::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
+        if (restorePending && windowState() == Qt::WindowNoState) {
+            restorePending = false;
+            toolkit::setOuterGeometry(this, loadedOuter);
+        }
         Form_Resize();
+    }
 }
 
 void MainForm::closeEvent(QCloseEvent *event)

@@ -306,7 +306,8 @@ private slots:
             QTest::keyClick(form.get(), Qt::Key_C, Qt::AltModifier);
         else
             QTest::keyClick(form->Text1, Qt::Key_Escape);
-        QVERIFY(!running());
+        // A mnemonic presses the button with a short animation, so the click lands a moment later.
+        QTRY_VERIFY(!running());
         QCOMPARE(form->Command1->text(), u"生成(&C)"_s);
         QCOMPARE(form->Timer1->interval(), 0);
         const QString partial = resultText();
@@ -625,7 +626,10 @@ private slots:
 
         openForm();
         QTRY_VERIFY(form->isMaximized());
-        const QRect normal = toolkit::normalOuterGeometry(form.get());
+        form->showNormal();
+        QTRY_VERIFY(!form->isMaximized());
+        QTRY_COMPARE(toolkit::pixelsToTwipsX(toolkit::outerGeometry(form.get()).x()), -4500);
+        const QRect normal = toolkit::outerGeometry(form.get());
         QCOMPARE(toolkit::pixelsToTwipsX(normal.x()), -4500);
         QCOMPARE(toolkit::pixelsToTwipsY(normal.y()), 3000);
         QCOMPARE(toolkit::pixelsToTwipsX(normal.width()), 9000);
