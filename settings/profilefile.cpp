@@ -309,15 +309,17 @@ bool breaksLines(QStringView text)
     return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(0));
 }
 
+// A name that is not valid UTF-16 would go into the file altered, where no lookup by it could find it again.
 bool isWritableSection(QStringView section)
 {
-    return !breaksLines(section) && !section.contains(u']') && !hasOuterBlanks(section);
+    return !breaksLines(section) && !section.contains(u']') && !hasOuterBlanks(section) &&
+           section.isValidUtf16();
 }
 
 bool isWritableKey(QStringView key)
 {
     return !key.isEmpty() && !breaksLines(key) && !key.contains(u'=') && !hasOuterBlanks(key) &&
-           key.front() != u';' && key.front() != u'[';
+           key.front() != u';' && key.front() != u'[' && key.isValidUtf16();
 }
 
 // The value's bytes on the line, quoted when reading would otherwise drop its outer blanks or quotes.

@@ -20,8 +20,8 @@ QString readProfileString(const QString &path, QStringView section, QStringView 
                           const QString &defaultValue, int bufferSize);
 
 // Sets the value of the first matching key, adding the key or the section when missing. False when nothing
-// was written: the file could not be read or replaced, or the names or the value would break the file's
-// lines.
+// was written: the file could not be read or replaced, the names or the value would break the file's lines,
+// or a name is not valid UTF-16.
 bool writeProfileString(const QString &path, QStringView section, QStringView key, const QString &value);
 
 // The value as decimal text, through writeProfileString.

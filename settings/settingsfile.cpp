@@ -4,6 +4,7 @@
 #include "settings/profilefile.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <array>
 #include <cmath>
@@ -33,6 +34,17 @@ void WriteProfileInt(const QString &section, const QString &key, qint32 value)
 } // namespace GroupGeneral
 
 namespace settings {
+
+QString chooseSettingsPath(const QString &exeFolder, const QString &exeFileName, const QString &userConfigFolder)
+{
+    const QString beside = GroupGeneral::buildSettingsPath(exeFolder, exeFileName);
+    const QFileInfo file(beside);
+    const bool writable = file.exists() ? file.isWritable() : QFileInfo(exeFolder).isWritable();
+    if (writable || userConfigFolder.isEmpty())
+        return beside;
+    QDir().mkpath(userConfigFolder);
+    return GroupGeneral::buildSettingsPath(userConfigFolder, exeFileName);
+}
 
 namespace {
 

@@ -21,6 +21,10 @@ void WriteProfileInt(const QString &section, const QString &key, qint32 value);
 
 namespace settings {
 
+// The settings file beside the executable, or, when that folder cannot be written (a system-wide
+// install), the file of the same name in userConfigFolder, which is created on demand.
+QString chooseSettingsPath(const QString &exeFolder, const QString &exeFileName, const QString &userConfigFolder);
+
 struct FontSettings
 {
     QString Name;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace toolkit {
 
@@ -59,6 +60,12 @@ QString fileDescription()
 QString companyName()
 {
     return QString::fromUtf8(version::CompanyName);
+}
+
+QString userConfigFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return base.isEmpty() ? QString() : joinPath(base, productName());
 }
 
 QString helpFilePath()

@@ -14,6 +14,9 @@ QString legalCopyright();
 QString fileDescription();
 QString companyName();
 
+// Where the user's own settings go when the program's folder cannot be written.
+QString userConfigFolder();
+
 // The application-wide help file path, set by the main window's layout.
 QString helpFilePath();
 void setHelpFilePath(const QString &path);

@@ -27,6 +27,7 @@ void MainForm::mnuViewDivideMode_Click(qint16 index)
     for (qint16 j = 0; j <= 2; ++j)
         mnuViewDivideMode[j]->setChecked(j == index);
     Label2->setText(mnuViewDivideMode[index]->text());
+    Text2->setAccessibleName(Label2->text().chopped(4));
     if (engine::numericValue(Text2->text()) == 0.0)
         Text2->setText(u"1"_s);
 }

@@ -87,6 +87,12 @@ void MainForm::createControls()
     Line1[0] = named(new toolkit::LineControl(toolkit::LineControl::Shadow, client), u"Line1_0"_s);
     Line1[1] = named(new toolkit::LineControl(toolkit::LineControl::Highlight, client), u"Line1_1"_s);
 
+    // Screen readers name the boxes by what they hold; labels and the button name themselves by caption.
+    Text1->setAccessibleName(u"メンバー"_s);
+    Text3->setAccessibleName(u"結果"_s);
+    Line1[0]->setAccessibleName(u"区切り線"_s);
+    Line1[1]->setAccessibleName(u"区切り線"_s);
+
     Label1->setBuddy(Text1);
     Label2->setBuddy(Text2);
     Label3->setBuddy(Text3);
@@ -210,7 +216,8 @@ void MainForm::connectEvents()
 
 void MainForm::Form_Load()
 {
-    GroupGeneral::SettingsPath = GroupGeneral::buildSettingsPath(toolkit::appFolder(), toolkit::exeFileName());
+    GroupGeneral::SettingsPath = settings::chooseSettingsPath(toolkit::appFolder(), toolkit::exeFileName(),
+                                                              toolkit::userConfigFolder());
     const QRect work = toolkit::workArea();
     setWindowTitle(toolkit::productName());
 

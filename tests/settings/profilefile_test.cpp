@@ -416,6 +416,8 @@ TEST_F(ProfileFile, NamesAndValuesThatWouldBreakTheFileAreRefused)
         {u" S"_s, u"k"_s, u"v"_s},
         {u"S"_s, u"k"_s, u"line1\nline2"_s},
         {u"S"_s, u"k"_s, u"x\ry"_s},
+        {u"S"_s, u"k"_s + QChar(0xD800), u"v"_s},
+        {QChar(0xDC00) + u"S"_s, u"k"_s, u"v"_s},
     };
     const QByteArray before = "[S]\nk=1\n";
     for (const Case &c : cases) {

@@ -3,6 +3,9 @@
 #include "filehelpers.h"
 #include "settings/profilefile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -78,6 +81,34 @@ TEST(SettingsPath, IsTheExecutableNameWithIniInItsFolder)
         SCOPED_TRACE((c.folder + u" + "_s + c.exe).toStdString());
         EXPECT_EQ(GroupGeneral::buildSettingsPath(c.folder, c.exe), c.expected);
     }
+}
+
+TEST_F(SettingsFile, SettingsMoveToTheUserFolderWhenTheProgramFolderIsNotWritable)
+{
+    const QString user = dir.filePath(u"config/Tessaly"_s);
+    EXPECT_EQ(chooseSettingsPath(dir.path(), u"Tessaly"_s, user), dir.filePath(u"Tessaly.ini"_s));
+    EXPECT_FALSE(QFileInfo::exists(user));
+
+    // A program folder that cannot take a file (here: one that is not there at all).
+    const QString gone = dir.filePath(u"missing"_s);
+    const QString redirected = chooseSettingsPath(gone, u"Tessaly"_s, user);
+    EXPECT_EQ(redirected, user + u"/Tessaly.ini"_s);
+    EXPECT_TRUE(QFileInfo(user).isDir());
+    SettingsToWrite values;
+    values.Width = 9000;
+    writeSettings(redirected, values);
+    EXPECT_EQ(readSettings(redirected, fullHd, designedFont).Width, 9000);
+
+    // A read-only folder; root writes anyway, so this half needs an ordinary user.
+    const QString locked = dir.filePath(u"locked"_s);
+    ASSERT_TRUE(QDir().mkpath(locked));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    if (QFileInfo(locked).isWritable()) {
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        GTEST_SKIP() << "running as a user who can write into read-only folders";
+    }
+    EXPECT_EQ(chooseSettingsPath(locked, u"Tessaly"_s, user), user + u"/Tessaly.ini"_s);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST(DefaultPosition, CentresTheDefaultSizeInTheWorkAreaExtent)

@@ -11,6 +11,7 @@
 #include "toolkit/screen.h"
 #include "toolkit/window.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -570,6 +571,33 @@ private slots:
         form->Text1->setTextCursor(c);
         QTest::keyClick(form->Text1, Qt::Key_Delete);
         QCOMPARE(form->Text1->toPlainText(), u"yz"_s);
+    }
+
+    void everyControlHasAnAccessibleName()
+    {
+        form->mnuViewDivideMode[1]->trigger();
+        const std::pair<QWidget *, QString> expected[] = {
+            {form->Label1, u"メンバー(M)"_s}, {form->Text1, u"メンバー"_s},   {form->Label2, u"最小人数(I)"_s},
+            {form->Text2, u"最小人数"_s},     {form->Command1, u"生成(C)"_s},  {form->Label3, u"結果(R)"_s},
+            {form->Text3, u"結果"_s},      {form->Line1[0], u"区切り線"_s}, {form->Line1[1], u"区切り線"_s},
+        };
+        for (const auto &[widget, name] : expected) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY2(iface, qPrintable(widget->objectName()));
+            QCOMPARE(iface->text(QAccessible::Name), name);
+        }
+        for (QMenu *menu : form->findChildren<QMenu *>())
+            for (QAction *action : menu->actions())
+                QVERIFY2(action->isSeparator() || !action->text().isEmpty(), qPrintable(action->objectName()));
+
+        // The result can be read out: the text interface gives what the box shows.
+        form->mnuViewDispRate[1]->trigger();
+        generate(u"A\r\nB\r\n"_s, 0, u"1"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
+        QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(form->Text3)->textInterface();
+        QVERIFY(text);
+        const QString spoken = text->text(0, text->characterCount());
+        QVERIFY2(spoken.startsWith(u"A\tB"_s), qPrintable(spoken));
     }
 
     void clearEmptiesOneBoxOnly_data()
