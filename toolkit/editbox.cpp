@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -217,6 +218,12 @@ bool isDigitsOnly(const QLineEdit *box)
 void hideCaret(QPlainTextEdit *box)
 {
     box->setCursorWidth(0);
+}
+
+void fitTabStops(QPlainTextEdit *box)
+{
+    // The Latin x: CJK faces report a full-width average that would spread the columns far apart.
+    box->setTabStopDistance(QFontMetricsF(box->font()).horizontalAdvance(u'x') * 8);
 }
 
 bool clipboardHasText()

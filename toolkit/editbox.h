@@ -32,6 +32,10 @@ void setDigitsOnly(QLineEdit *box, bool on);
 bool isDigitsOnly(const QLineEdit *box);
 
 void hideCaret(QPlainTextEdit *box);
+
+// Tab stops every eight Latin characters of the box's font, as a classic edit box has them; call
+// again after a font change.
+void fitTabStops(QPlainTextEdit *box);
 bool clipboardHasText();
 
 } // namespace toolkit

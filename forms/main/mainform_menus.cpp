@@ -8,6 +8,7 @@
 #include "toolkit/appinfo.h"
 #include "toolkit/colors.h"
 #include "toolkit/controls.h"
+#include "toolkit/editbox.h"
 #include "toolkit/helpviewer.h"
 #include "toolkit/screen.h"
 #include "toolkit/shell.h"
@@ -46,6 +47,7 @@ void MainForm::mnuViewFont_Click()
     QFont font = Text3->font();
     GroupGeneral::ChooseDisplayFont(font, colour, this);
     Text3->setFont(font);
+    toolkit::fitTabStops(Text3);
     toolkit::setForeColor(Text3, colour);
 }
 

@@ -93,6 +93,7 @@ void MainForm::createControls()
     Line1[0]->setAccessibleName(u"区切り線"_s);
     Line1[1]->setAccessibleName(u"区切り線"_s);
 
+    toolkit::fitTabStops(Text1);
     Label1->setBuddy(Text1);
     Label2->setBuddy(Text2);
     Label3->setBuddy(Text3);
@@ -258,6 +259,7 @@ void MainForm::Form_Load()
     resultFont.setUnderline(stored.Font.Underline);
     resultFont.setWeight(QFont::Weight(stored.Font.Weight));
     Text3->setFont(resultFont);
+    toolkit::fitTabStops(Text3);
     toolkit::setForeColor(Text3, stored.Color);
     toolkit::hideCaret(Text3);
     ZeroPadding = stored.ZeroPadding;

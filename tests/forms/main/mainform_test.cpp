@@ -21,7 +21,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QtMath>
 #include <QTest>
 #include <deque>
 #include <memory>
@@ -598,6 +600,59 @@ private slots:
         QVERIFY(text);
         const QString spoken = text->text(0, text->characterCount());
         QVERIFY2(spoken.startsWith(u"A\tB"_s), qPrintable(spoken));
+    }
+
+    void layoutHoldsAtEveryScreenDensity_data()
+    {
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<int>("lightLineY");
+        QTest::newRow("96") << 96.0 << 15;
+        QTest::newRow("120") << 120.0 << 12;
+        QTest::newRow("144") << 144.0 << 10;
+        QTest::newRow("192") << 192.0 << 8; // 7.5 twips per pixel rounds to the even 8
+    }
+
+    void layoutHoldsAtEveryScreenDensity()
+    {
+        QFETCH(double, dpi);
+        QFETCH(int, lightLineY);
+        form.reset();
+        QFile::remove(iniPath());
+        toolkit::setLogicalDpiForTesting(dpi, dpi);
+        const auto restore = qScopeGuard([] { toolkit::setLogicalDpiForTesting(0, 0); });
+        openForm();
+        const float perPixel = float(1440.0 / dpi);
+        QCOMPARE(toolkit::twipsPerPixelX(), perPixel);
+        QCOMPARE(toolkit::twipsToPixelsX(7200), qRound(7200 / perPixel));
+        const QRect outer = toolkit::outerGeometry(form.get());
+        QCOMPARE(outer.width(), qRound(7200 / perPixel));
+        QCOMPARE(outer.height(), qRound(5400 / perPixel));
+        QCOMPARE(form->Line1[1]->Y1, lightLineY);
+
+        // Snap-back and layout in twips, whatever a pixel is worth.
+        toolkit::setOuterGeometry(form.get(), QRect(0, 0, outer.width() / 2, outer.height() / 2));
+        QTRY_COMPARE(toolkit::outerGeometry(form.get()).size(), outer.size());
+        const int scaleHeight = form->ScaleHeight();
+        const int twip = qCeil(perPixel);
+        QVERIFY(qAbs(toolkit::twipsGeometry(form->Text1).height() - (scaleHeight - 2280)) <= twip);
+        QVERIFY(qAbs(toolkit::twipsGeometry(form->Command1).bottom() - (scaleHeight - 240)) <= 2 * twip);
+        QVERIFY(qAbs(toolkit::twipsGeometry(form->Text3).right() - form->ScaleWidth()) <= 2 * twip);
+
+        // Nothing clipped: every caption fits its control, the divide value its box.
+        for (QLabel *label : {form->Label1, static_cast<QLabel *>(form->Label2), form->Label3}) {
+            const QFontMetrics metrics(label->font());
+            QVERIFY2(metrics.horizontalAdvance(label->text().remove(u'&')) <= label->contentsRect().width(),
+                     qPrintable(label->objectName()));
+            QVERIFY2(metrics.height() <= label->contentsRect().height() + 2, qPrintable(label->objectName()));
+        }
+        const QFontMetrics buttonMetrics(form->Command1->font());
+        QVERIFY(buttonMetrics.horizontalAdvance(u"中止(C)"_s) < form->Command1->width());
+        QVERIFY(buttonMetrics.height() < form->Command1->height());
+        form->Text2->setText(u"8888"_s);
+        const QFontMetrics boxMetrics(form->Text2->font());
+        QVERIFY(boxMetrics.horizontalAdvance(u"8888"_s) < form->Text2->width());
+        QVERIFY2(boxMetrics.ascent() + boxMetrics.descent() <= form->Text2->height(),
+                 qPrintable(u"%1 > %2"_s.arg(boxMetrics.ascent() + boxMetrics.descent()).arg(form->Text2->height())));
     }
 
     void clearEmptiesOneBoxOnly_data()
