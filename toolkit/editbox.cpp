@@ -57,8 +57,9 @@ protected:
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
             const QString text = key->text();
-            // Control characters (Ctrl+V, Backspace) are commands, not typed text.
-            if (!text.isEmpty() && text.at(0).isPrint() && !isAllDigits(text))
+            // Control characters and chords (Backspace, Ctrl+V) are commands, not typed text.
+            const bool chord = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            if (!chord && !text.isEmpty() && text.at(0).isPrint() && !isAllDigits(text))
                 return true;
         } else if (event->type() == QEvent::InputMethod) {
             auto *im = static_cast<QInputMethodEvent *>(event);

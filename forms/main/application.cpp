@@ -12,10 +12,17 @@
 
 using namespace Qt::StringLiterals;
 
+// The pictures live in a static library, which the linker drops unless something names them.
+static void loadResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace tessaly {
 
 void prepareApplication(QApplication &app)
 {
+    loadResources();
     app.setApplicationName(toolkit::productName());
     app.setOrganizationName(toolkit::companyName());
     app.setApplicationVersion(u"%1.%2"_s.arg(toolkit::versionMajor()).arg(toolkit::versionMinor(), 2, 10, QChar(u'0')));

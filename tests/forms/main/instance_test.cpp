@@ -154,11 +154,46 @@ private slots:
             const QString width = readValue(text, u"Window"_s, u"Width"_s);
             sawOld += width == u"3000"_s;
             sawNew += width == u"7200"_s;
-            QFile::remove(dir->filePath(u"runtime/tessaly.lock"_s));
         }
         // The kills landed both before and after the writes, or the test proved nothing.
         QVERIFY(sawOld > 0);
         QVERIFY(sawNew > 0);
+    }
+
+    void twoAtOnceTenTimesOverRunOneAndWriteOnce()
+    {
+        const QString iniPath = dir->filePath(u"Tessaly.ini"_s);
+        const QByteArray original = "; kept by hand\n[Divide]\nValue=7\n";
+        for (int round = 0; round < 10; ++round) {
+            QFile ini(iniPath);
+            QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(original);
+            ini.close();
+
+            auto a = start();
+            auto b = start();
+            QVERIFY(a->waitForStarted() && b->waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning, 10000);
+            QProcess &ended = a->state() == QProcess::NotRunning ? *a : *b;
+            QProcess &running = &ended == a.get() ? *b : *a;
+            QCOMPARE(ended.exitCode(), 0);
+            QVERIFY(!running.waitForFinished(500));
+            QVERIFY(ini.open(QIODevice::ReadOnly));
+            QCOMPARE(ini.readAll(), original);
+            ini.close();
+
+            // The one that ran writes its settings as it closes.
+            ::kill(pid_t(running.processId()), SIGTERM);
+            QVERIFY(running.waitForFinished(10000));
+            QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+            QVERIFY(ini.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(ini.readAll());
+            ini.close();
+            QVERIFY2(text.startsWith(u"; kept by hand\n[Divide]\n"_s), qPrintable(text));
+            QCOMPARE(readValue(text, u"Divide"_s, u"Value"_s), u"7"_s);
+            QCOMPARE(readValue(text, u"Window"_s, u"Width"_s), u"7200"_s);
+            QCOMPARE(text.count(u"[Window]"_s), 1);
+        }
     }
 
     void fiveAtOnceGiveOneRunning()

@@ -1,0 +1,343 @@
+// The about box: its texts and places, where it opens, its sound, its keys and the support-page link.
+#include "dialogtests.h"
+
+#include "forms/about/aboutform.h"
+#include "forms/common/controlroutines.h"
+#include "toolkit/appinfo.h"
+#include "toolkit/colors.h"
+#include "toolkit/controls.h"
+#include "toolkit/screen.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One pointer event on the link, as the label receives it while a button holds it captured.
+struct Step
+{
+    QEvent::Type type;
+    Qt::MouseButton button;   // the button pressed or released; NoButton for a move
+    Qt::MouseButtons buttons; // the buttons held after the event
+    enum Where
+    {
+        Inside,
+        RightBottomEdge,
+        JustOutsideRight,
+        Outside
+    } where;
+    bool borderAfter;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+
+namespace {
+
+QPoint pointOf(const QWidget *label, Step::Where where)
+{
+    switch (where) {
+    case Step::Inside:
+        return label->rect().center();
+    case Step::RightBottomEdge:
+        return {label->width(), label->height()};
+    case Step::JustOutsideRight:
+        return {label->width() + 1, label->height() / 2};
+    case Step::Outside:
+        break;
+    }
+    return {label->width() + 40, -30};
+}
+
+Step press(Qt::MouseButton b, Qt::MouseButtons held, Step::Where w, bool border)
+{
+    return {QEvent::MouseButtonPress, b, held, w, border};
+}
+
+Step move(Qt::MouseButtons held, Step::Where w, bool border)
+{
+    return {QEvent::MouseMove, Qt::NoButton, held, w, border};
+}
+
+Step release(Qt::MouseButton b, Qt::MouseButtons held, Step::Where w, bool border)
+{
+    return {QEvent::MouseButtonRelease, b, held, w, border};
+}
+
+} // namespace
+
+class AboutFormTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { toolkit::setLogicalDpiForTesting(0, 0); }
+
+    void designedPlaces_data();
+    void designedPlaces();
+    void showsTheVersionRecord();
+    void placedOverTheMainWindow();
+    void soundsOncePerOpening();
+    void closingKeys_data();
+    void closingKeys();
+    void link_data();
+    void link();
+    void screenshot();
+};
+
+void AboutFormTest::designedPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::newRow("Frame1") << u"Frame1"_s << QRect(240, 120, 3495, 1935);
+    QTest::newRow("Image1") << u"Image1"_s << QRect(600, 360, 615, 615);
+    QTest::newRow("Label1") << u"Label1"_s << QRect(1320, 360, 1815, 255);
+    QTest::newRow("Label2") << u"Label2"_s << QRect(1320, 720, 1815, 255);
+    QTest::newRow("Label3") << u"Label3"_s << QRect(240, 1080, 3015, 255);
+    QTest::newRow("Command1") << u"Command1"_s << QRect(1320, 2280, 1335, 330);
+}
+
+void AboutFormTest::designedPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    Seams seams;
+    OwnerWindow owner;
+    AboutForm form(&owner.window);
+    QCOMPARE(form.windowTitle(), u"バージョン情報"_s);
+    QCOMPARE(QSize(toolkit::pixelsToTwipsX(form.width()), toolkit::pixelsToTwipsY(form.height())),
+             QSize(3960, 2805));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(form.parentWidget(), nullptr);
+    auto *control = form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(toolkit::twipsGeometry(control), twips);
+    if (qobject_cast<QLabel *>(control) && control != form.Image1)
+        QVERIFY2(control->sizeHint().width() <= control->width(), "text clipped");
+}
+
+void AboutFormTest::showsTheVersionRecord()
+{
+    Seams seams;
+    OwnerWindow owner;
+    owner.window.setWindowIcon(QIcon(u":/icons/tessaly-32.png"_s));
+    AboutForm form(&owner.window);
+
+    QCOMPARE(form.Label1->text(), u"Tessaly"_s);
+    QVERIFY(form.Label1->font().bold());
+    QCOMPARE(form.Label1->font().pointSize(), 12);
+    QCOMPARE(form.Label2->text(), u"Version 1.00"_s);
+    QCOMPARE(form.Label3->text(), toolkit::legalCopyright());
+    QCOMPARE(form.Image1->pixmap().size(), QSize(32, 32));
+
+    // The link: the support address in pure blue, underlined, sized to its text and centred in the frame.
+    QCOMPARE(form.Label4->text(), toolkit::loadText(1000));
+    QVERIFY(!form.Label4->text().isEmpty());
+    QCOMPARE(toolkit::colorRefFromColor(form.Label4->palette().color(QPalette::WindowText)), 0x00FF0000u);
+    QVERIFY(form.Label4->font().underline());
+    QCOMPARE(form.Label4->toolTip(), u"サポートページへ"_s);
+    QVERIFY(!form.Label4->borderSingle());
+    QVERIFY(form.Label4->width() >= form.Label4->fontMetrics().horizontalAdvance(form.Label4->text()) + 2);
+    QVERIFY(qAbs(form.Label4->geometry().center().x() - form.Frame1->width() / 2) <= 1);
+    QCOMPARE(toolkit::twipsGeometry(form.Label4).top(), 1440);
+
+    // OK is the default and the cancel button, and the only control that takes the focus.
+    QVERIFY(form.Command1->isDefault());
+    QVERIFY(form.Command1->isCancel());
+    for (QWidget *child : form.findChildren<QWidget *>())
+        if (child != form.Command1)
+            QVERIFY2(child->focusPolicy() == Qt::NoFocus, qPrintable(child->objectName()));
+}
+
+// Main window at 1000, 1000 twips, 7200 x 5400 outer, client height 4590: the box (3960 wide) goes to
+// 2620, 1810. At 144 dpi every figure is a whole number of pixels (10 twips each); the menu row makes up
+// the difference between outer and client height, whatever frame the platform draws.
+void AboutFormTest::placedOverTheMainWindow()
+{
+    toolkit::setLogicalDpiForTesting(144, 144);
+    Seams seams;
+    OwnerWindow owner;
+    auto *menuRow = new QWidget;
+    owner.window.setMenuWidget(menuRow);
+    owner.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner.window));
+    const QRect inner = owner.window.geometry();
+    const QRect outer = owner.window.frameGeometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    owner.window.setGeometry(QRect(100, 100, 720, 540).marginsRemoved(frame));
+    menuRow->setFixedHeight(owner.window.height() - 459);
+    QTRY_COMPARE(owner.window.frameGeometry(), QRect(100, 100, 720, 540));
+    QTRY_COMPARE(owner.window.centralWidget()->height(), 459);
+
+    AboutForm form(&owner.window);
+    QCOMPARE(toolkit::pixelsToTwipsX(form.frameGeometry().width()), 3960);
+    const QPoint place = form.frameGeometry().topLeft();
+    QCOMPARE(QPoint(toolkit::pixelsToTwipsX(place.x()), toolkit::pixelsToTwipsY(place.y())),
+             QPoint(2620, 1810));
+}
+
+void AboutFormTest::soundsOncePerOpening()
+{
+    Seams seams;
+    OwnerWindow owner;
+    QList<int> soundsWhileOpen;
+    toolkit::setModalHandler([&](QDialog *dialog) {
+        soundsWhileOpen.append(seams.sounds);
+        QTest::mouseClick(qobject_cast<AboutForm *>(dialog)->Command1, Qt::LeftButton);
+    });
+    showAboutForm(&owner.window);
+    showAboutForm(&owner.window);
+    QCOMPARE(soundsWhileOpen, QList<int>({1, 2}));
+    QCOMPARE(seams.sounds, 2);
+}
+
+void AboutFormTest::closingKeys_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+    QTest::newRow("OK clicked") << u"click"_s << int(QDialog::Accepted);
+    QTest::newRow("Enter") << u"enter"_s << int(QDialog::Accepted);
+    QTest::newRow("Escape") << u"escape"_s << int(QDialog::Accepted);
+    QTest::newRow("close box") << u"close"_s << int(QDialog::Rejected);
+}
+
+void AboutFormTest::closingKeys()
+{
+    QFETCH(QString, how);
+    QFETCH(int, result);
+    Seams seams;
+    OwnerWindow owner;
+    QPointer<QDialog> shown;
+    bool visibleAfter = true;
+    int resultAfter = -1;
+    toolkit::setModalHandler([&](QDialog *dialog) {
+        shown = dialog;
+        QVERIFY(dialog->isModal());
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto *form = qobject_cast<AboutForm *>(dialog);
+        QCOMPARE(QApplication::focusWidget(), form->Command1);
+        if (how == u"click"_s)
+            QTest::mouseClick(form->Command1, Qt::LeftButton);
+        else if (how == u"enter"_s)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        else if (how == u"escape"_s)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            dialog->close();
+        visibleAfter = dialog->isVisible();
+        resultAfter = dialog->result();
+    });
+    showAboutForm(&owner.window);
+    QVERIFY(!visibleAfter);
+    QCOMPARE(resultAfter, result);
+    QVERIFY(!shown);
+    QVERIFY(seams.opened.isEmpty());
+}
+
+void AboutFormTest::link_data()
+{
+    using S = Step;
+    const auto L = Qt::LeftButton, R = Qt::RightButton, M = Qt::MiddleButton;
+    const Qt::MouseButtons none = Qt::NoButton, LR = Qt::LeftButton | Qt::RightButton;
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<int>("opens");
+
+    QTest::newRow("press and release on the link")
+        << QList<Step>{press(L, L, S::Inside, true), release(L, none, S::Inside, false)} << 1;
+    QTest::newRow("drag off, release outside")
+        << QList<Step>{press(L, L, S::Inside, true), move(L, S::Outside, false),
+                       release(L, none, S::Outside, false)}
+        << 0;
+    QTest::newRow("drag off and back")
+        << QList<Step>{press(L, L, S::Inside, true), move(L, S::Outside, false), move(L, S::Inside, true),
+                       release(L, none, S::Inside, false)}
+        << 1;
+    QTest::newRow("right and bottom edge count as inside")
+        << QList<Step>{press(L, L, S::Inside, true), move(L, S::Outside, false),
+                       move(L, S::RightBottomEdge, true), release(L, none, S::RightBottomEdge, false)}
+        << 1;
+    QTest::newRow("one pixel past the edge is outside")
+        << QList<Step>{press(L, L, S::Inside, true), move(L, S::JustOutsideRight, false),
+                       release(L, none, S::JustOutsideRight, false)}
+        << 0;
+    QTest::newRow("right button") << QList<Step>{press(R, R, S::Inside, false), move(R, S::Inside, false),
+                                                 release(R, none, S::Inside, false)}
+                                  << 0;
+    QTest::newRow("middle button") << QList<Step>{press(M, M, S::Inside, false),
+                                                  release(M, none, S::Inside, false)}
+                                   << 0;
+    QTest::newRow("left then right held: moves change nothing, left release opens")
+        << QList<Step>{press(L, L, S::Inside, true), press(R, LR, S::Inside, true),
+                       move(LR, S::Outside, true), release(L, R, S::Outside, false),
+                       release(R, none, S::Outside, false)}
+        << 1;
+    QTest::newRow("off the link, then both held back on it")
+        << QList<Step>{press(L, L, S::Inside, true),    move(L, S::Outside, false),
+                       press(R, LR, S::Outside, false), move(LR, S::Inside, false),
+                       release(L, R, S::Inside, false), release(R, none, S::Inside, false)}
+        << 0;
+}
+
+void AboutFormTest::link()
+{
+    QFETCH(QList<Step>, steps);
+    QFETCH(int, opens);
+    Seams seams;
+    OwnerWindow owner;
+    AboutForm form(&owner.window);
+    QList<bool> borderWhenOpened;
+    toolkit::setOpenAddressHandler([&](const QString &address) {
+        seams.opened.append(address);
+        borderWhenOpened.append(form.Label4->borderSingle());
+    });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    for (int i = 0; i < steps.size(); ++i) {
+        const Step &step = steps[i];
+        const QPoint at = pointOf(form.Label4, step.where);
+        QMouseEvent event(step.type, at, form.Label4->mapToGlobal(at), step.button, step.buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(form.Label4, &event);
+        QVERIFY2(form.Label4->borderSingle() == step.borderAfter, qPrintable(u"step %1"_s.arg(i)));
+    }
+    QCOMPARE(seams.opened, QStringList(opens, toolkit::loadText(1000)));
+    QCOMPARE(borderWhenOpened, QList<bool>(opens, false));
+    QVERIFY(form.isVisible());
+}
+
+void AboutFormTest::screenshot()
+{
+    Seams seams;
+    OwnerWindow owner;
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addFile(u":/icons/tessaly-%1.png"_s.arg(size), QSize(size, size));
+    owner.window.setWindowIcon(icon);
+    AboutForm form(&owner.window);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    saveShot(&form, u"aboutform"_s);
+    const QPoint at = form.Label4->rect().center();
+    QMouseEvent down(QEvent::MouseButtonPress, at, form.Label4->mapToGlobal(at), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.Label4, &down);
+    saveShot(&form, u"aboutform-armed"_s);
+}
+
+QObject *makeAboutFormTest()
+{
+    return new AboutFormTest;
+}
+
+#include "aboutform_test.moc"

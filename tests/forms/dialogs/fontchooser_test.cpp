@@ -1,0 +1,349 @@
+// The font chooser: points to whole pixels and back, face names, and the dialog's OK and Cancel.
+#include "dialogtests.h"
+
+#include "forms/common/fontchooser.h"
+#include "toolkit/screen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Driver = std::function<void(GroupGeneral::FontDialog *)>;
+
+// Opens the chooser on the font and colour, lets drive act on the dialog, and returns what was shown.
+void choose(QFont &font, quint32 &colour, const Driver &drive, QWidget *owner = nullptr)
+{
+    toolkit::setModalHandler([&](QDialog *dialog) {
+        auto *fontDialog = qobject_cast<GroupGeneral::FontDialog *>(dialog);
+        QVERIFY(fontDialog);
+        QCOMPARE(fontDialog->objectName(), u"FontDialog"_s);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        drive(fontDialog);
+    });
+    GroupGeneral::ChooseDisplayFont(font, colour, owner);
+}
+
+void replaceText(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+    else
+        QTest::keyClicks(box, text);
+}
+
+QFont startFont()
+{
+    QFont font(u"DejaVu Sans"_s);
+    font.setPointSizeF(12);
+    return font;
+}
+
+} // namespace
+
+class FontChooserTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { toolkit::setLogicalDpiForTesting(0, 0); }
+
+    void factorFollowsTheScreen_data();
+    void factorFollowsTheScreen();
+    void wholePixelSizes_data();
+    void wholePixelSizes();
+    void faceNameFitsThirtyOneBytes_data();
+    void faceNameFitsThirtyOneBytes();
+    void listsScreenFacesOnly();
+    void startsFromTheFontAndColour();
+    void okWritesTheChoice();
+    void okUnchangedKeepsTheFont();
+    void cancelChangesNothing_data();
+    void cancelChangesNothing();
+    void sizeEntry_data();
+    void sizeEntry();
+    void faceEntry_data();
+    void faceEntry();
+    void screenshot();
+};
+
+void FontChooserTest::factorFollowsTheScreen_data()
+{
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("96 dpi") << 96.0 << -0.75;
+    QTest::newRow("120 dpi") << 120.0 << -0.6;
+    QTest::newRow("144 dpi") << 144.0 << -0.5;
+}
+
+void FontChooserTest::factorFollowsTheScreen()
+{
+    QFETCH(double, dpi);
+    QFETCH(double, factor);
+    toolkit::setLogicalDpiForTesting(dpi, dpi);
+    QCOMPARE(GroupGeneral::fontSizeFactor(), factor);
+}
+
+// Size to the dialog's pixel height (half to even) and the size written back from that height.
+void FontChooserTest::wholePixelSizes_data()
+{
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("sizeBack");
+    QTest::newRow("12 pt at 96") << 12.0 << -0.75 << -16 << 12.0;
+    QTest::newRow("9.75 pt at 96") << 9.75 << -0.75 << -13 << 9.75;
+    QTest::newRow("9.375 pt: -12.5 goes to the even -12") << 9.375 << -0.75 << -12 << 9.0;
+    QTest::newRow("10.125 pt: -13.5 goes to the even -14") << 10.125 << -0.75 << -14 << 10.5;
+    QTest::newRow("16 pt at 96") << 16.0 << -0.75 << -21 << 15.75;
+    QTest::newRow("12 pt at 120") << 12.0 << -0.6 << -20 << 12.0;
+    QTest::newRow("9 pt at 120") << 9.0 << -0.6 << -15 << 9.0;
+}
+
+void FontChooserTest::wholePixelSizes()
+{
+    QFETCH(double, size);
+    QFETCH(double, factor);
+    QFETCH(int, height);
+    QFETCH(double, sizeBack);
+    QCOMPARE(GroupGeneral::logicalHeight(size, factor), height);
+    QCOMPARE(GroupGeneral::sizeFromLogicalHeight(height, factor), sizeBack);
+}
+
+void FontChooserTest::faceNameFitsThirtyOneBytes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("short") << u"MS UI Gothic"_s << u"MS UI Gothic"_s;
+    QTest::newRow("31 ASCII bytes") << QString(31, u'x') << QString(31, u'x');
+    QTest::newRow("40 ASCII bytes") << QString(40, u'x') << QString(31, u'x');
+    QTest::newRow("three-byte characters") << QString(11, u'あ') << QString(10, u'あ');
+    QTest::newRow("one plus ten three-byte characters fill 31")
+        << u"a"_s + QString(11, u'あ') << u"a"_s + QString(10, u'あ');
+    QTest::newRow("four-byte characters stay whole") << QString(u"😀😀😀😀😀😀😀😀"_s) << QString(u"😀😀😀😀😀😀😀"_s);
+}
+
+void FontChooserTest::faceNameFitsThirtyOneBytes()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kept);
+    const QString cut = GroupGeneral::faceNameForDialog(name);
+    QCOMPARE(cut, kept);
+    QVERIFY(cut.toUtf8().size() <= 31);
+}
+
+void FontChooserTest::listsScreenFacesOnly()
+{
+    const QStringList faces = GroupGeneral::screenFaceNames();
+    QVERIFY(!faces.isEmpty());
+    for (const QString &face : faces)
+        QVERIFY2(!face.startsWith(u'@'), qPrintable(face));
+}
+
+void FontChooserTest::startsFromTheFontAndColour()
+{
+    Seams seams;
+    QFont font = startFont();
+    font.setWeight(QFont::Bold);
+    font.setItalic(true);
+    font.setUnderline(true);
+    quint32 colour = 0x00123456;
+    QString face, size, colourName;
+    int style = -1;
+    bool underline = false, strikeout = true;
+    quint32 shownColour = 0;
+    QStringList sizes;
+    choose(font, colour, [&](GroupGeneral::FontDialog *d) {
+        face = d->faceEdit->text();
+        style = d->styleList->currentRow();
+        size = d->sizeEdit->text();
+        underline = d->underlineCheck->isChecked();
+        strikeout = d->strikeoutCheck->isChecked();
+        shownColour = d->colorCombo->currentData().value<quint32>();
+        colourName = d->colorCombo->currentText();
+        for (int row = 0; row < d->sizeList->count(); ++row)
+            sizes.append(d->sizeList->item(row)->text());
+        QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+    });
+    QCOMPARE(face, u"DejaVu Sans"_s);
+    QCOMPARE(style, 3);
+    QCOMPARE(size, u"12"_s);
+    QVERIFY(underline);
+    QVERIFY(!strikeout);
+    QCOMPARE(shownColour, 0x00123456u);
+    QCOMPARE(colourName, u"カスタム"_s);
+    QCOMPARE(sizes.first(), u"8"_s);
+    QCOMPARE(sizes.last(), u"72"_s);
+    for (const QString &s : sizes)
+        QVERIFY(s.toInt() >= 8 && s.toInt() <= 72);
+}
+
+void FontChooserTest::okWritesTheChoice()
+{
+    Seams seams;
+    QFont font = startFont();
+    quint32 colour = 0;
+    choose(font, colour, [](GroupGeneral::FontDialog *d) {
+        replaceText(d->faceEdit, u"DejaVu Ser"_s);
+        QCOMPARE(d->faceList->currentItem()->text(), u"DejaVu Serif"_s);
+        QTest::mouseClick(d->faceList->viewport(), Qt::LeftButton, {},
+                          d->faceList->visualItemRect(d->faceList->currentItem()).center());
+        QTest::mouseClick(d->styleList->viewport(), Qt::LeftButton, {},
+                          d->styleList->visualItemRect(d->styleList->item(3)).center());
+        replaceText(d->sizeEdit, u"16"_s);
+        QTest::mouseClick(d->strikeoutCheck, Qt::LeftButton, {}, QPoint(8, d->strikeoutCheck->height() / 2));
+        QTest::mouseClick(d->underlineCheck, Qt::LeftButton, {}, QPoint(8, d->underlineCheck->height() / 2));
+        d->colorCombo->setCurrentIndex(d->colorCombo->findText(u"赤"_s));
+        QTest::mouseClick(d->okButton, Qt::LeftButton);
+    });
+    QCOMPARE(font.family(), u"DejaVu Serif"_s);
+    QCOMPARE(font.pointSizeF(), 15.75); // 16 points are 21.33 pixels, held as 21
+    QVERIFY(font.italic());
+    QCOMPARE(font.weight(), QFont::Bold);
+    QVERIFY(font.strikeOut());
+    QVERIFY(font.underline());
+    QCOMPARE(colour, 0x000000FFu);
+    QVERIFY(seams.warnings.isEmpty());
+}
+
+void FontChooserTest::okUnchangedKeepsTheFont()
+{
+    Seams seams;
+    QFont font(u"MS UI Gothic"_s); // not installed here: the starting face is kept all the same
+    font.setPointSizeF(9.375);
+    quint32 colour = 0x00FF8000;
+    choose(font, colour, [](GroupGeneral::FontDialog *d) { QTest::keyClick(d->faceEdit, Qt::Key_Return); });
+    QCOMPARE(font.family(), u"MS UI Gothic"_s);
+    QCOMPARE(font.pointSizeF(), 9.0);
+    QCOMPARE(font.weight(), QFont::Normal);
+    QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
+    QCOMPARE(colour, 0x00FF8000u);
+    QVERIFY(seams.warnings.isEmpty());
+}
+
+void FontChooserTest::cancelChangesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel button") << u"cancel"_s;
+    QTest::newRow("Escape") << u"escape"_s;
+    QTest::newRow("close box") << u"close"_s;
+}
+
+void FontChooserTest::cancelChangesNothing()
+{
+    QFETCH(QString, how);
+    Seams seams;
+    QFont font = startFont();
+    const QFont before = font;
+    quint32 colour = 0x00008000;
+    choose(font, colour, [&](GroupGeneral::FontDialog *d) {
+        replaceText(d->faceEdit, u"DejaVu Ser"_s);
+        replaceText(d->sizeEdit, u"30"_s);
+        QTest::mouseClick(d->underlineCheck, Qt::LeftButton, {}, QPoint(8, d->underlineCheck->height() / 2));
+        d->colorCombo->setCurrentIndex(d->colorCombo->findText(u"青"_s));
+        if (how == u"cancel"_s)
+            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+        else if (how == u"escape"_s)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            d->close();
+    });
+    QCOMPARE(font, before);
+    QCOMPARE(colour, 0x00008000u);
+}
+
+// Typed sizes outside 8 to 72 points are refused with a message and the dialog stays open.
+void FontChooserTest::sizeEntry_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("size");
+    QTest::newRow("7 refused") << u"7"_s << false << 0.0;
+    QTest::newRow("7.99 refused") << u"7.99"_s << false << 0.0;
+    QTest::newRow("73 refused") << u"73"_s << false << 0.0;
+    QTest::newRow("empty refused") << QString() << false << 0.0;
+    QTest::newRow("8 accepted as 11 pixels") << u"8"_s << true << 8.25;
+    QTest::newRow("72 accepted") << u"72"_s << true << 72.0;
+    QTest::newRow("10.5 accepted as 14 pixels") << u"10.5"_s << true << 10.5;
+}
+
+void FontChooserTest::sizeEntry()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(double, size);
+    Seams seams;
+    QFont font = startFont();
+    quint32 colour = 0;
+    bool openAfterOk = false;
+    choose(font, colour, [&](GroupGeneral::FontDialog *d) {
+        replaceText(d->sizeEdit, typed);
+        QTest::mouseClick(d->okButton, Qt::LeftButton);
+        openAfterOk = d->isVisible();
+        if (openAfterOk)
+            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+    });
+    QCOMPARE(openAfterOk, !accepted);
+    QCOMPARE(font.pointSizeF(), accepted ? size : 12.0);
+    if (accepted) {
+        QVERIFY(seams.warnings.isEmpty());
+    } else {
+        QCOMPARE(seams.texts(), QStringList{u"サイズは 8 から 72 ポイントの間で指定してください。"_s});
+        QCOMPARE(seams.warnings.first().title, u"フォント"_s);
+    }
+}
+
+void FontChooserTest::faceEntry_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("family"); // empty: refused
+    QTest::newRow("listed face, other case") << u"dejavu serif"_s << u"DejaVu Serif"_s;
+    QTest::newRow("face not installed") << u"No Such Face"_s << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void FontChooserTest::faceEntry()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, family);
+    Seams seams;
+    QFont font = startFont();
+    quint32 colour = 0;
+    choose(font, colour, [&](GroupGeneral::FontDialog *d) {
+        replaceText(d->faceEdit, typed);
+        QTest::mouseClick(d->okButton, Qt::LeftButton);
+        if (d->isVisible())
+            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+    });
+    QCOMPARE(font.family(), family.isEmpty() ? u"DejaVu Sans"_s : family);
+    QCOMPARE(seams.warnings.size(), family.isEmpty() ? 1 : 0);
+}
+
+void FontChooserTest::screenshot()
+{
+    Seams seams;
+    QFont font(u"MS UI Gothic"_s);
+    font.setPointSizeF(12);
+    quint32 colour = 0x00800000;
+    choose(font, colour, [](GroupGeneral::FontDialog *d) {
+        saveShot(d, u"fontdialog"_s);
+        QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+    });
+}
+
+QObject *makeFontChooserTest()
+{
+    return new FontChooserTest;
+}
+
+#include "fontchooser_test.moc"

@@ -1,0 +1,492 @@
+// The sequential numbers dialog: its checks, the focus they keep, and the run of numbers it writes.
+#include "dialogtests.h"
+
+#include "forms/sequential/sequentialform.h"
+#include "toolkit/appinfo.h"
+#include "toolkit/controls.h"
+#include "toolkit/editbox.h"
+#include "toolkit/helpviewer.h"
+#include "toolkit/screen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString previousList = u"Alice\r\nBob\r\n"_s;
+const QString emptyFirst = u"先頭番号を入力してください。"_s;
+const QString emptyLast = u"末尾番号を入力してください。"_s;
+const QString tooMany = u"番号の差を2047以内にしてください。"_s;
+
+QString crlfLines(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + u"\r\n"_s;
+    return text;
+}
+
+QStringList numbers(int from, int to, int width = 0)
+{
+    QStringList list;
+    for (int n = from; n <= to; ++n)
+        list.append(QString::number(n).rightJustified(width, u'0'));
+    return list;
+}
+
+QWidget *focused()
+{
+    return QApplication::focusWidget();
+}
+
+QString focusedName()
+{
+    return focused() ? focused()->objectName() : QString();
+}
+
+} // namespace
+
+class SequentialFormTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { toolkit::setHelpFilePath(QStringLiteral(TESSALY_HELP_SOURCE)); }
+    void cleanup()
+    {
+        toolkit::setLogicalDpiForTesting(0, 0);
+        toolkit::closeHelp();
+    }
+
+    void designedPlaces_data();
+    void designedPlaces();
+    void okPress_data();
+    void okPress();
+    void leavingTheFirstBox_data();
+    void leavingTheFirstBox();
+    void closingWritesNothing_data();
+    void closingWritesNothing();
+    void typingAndSelection();
+    void separatorFitsTheScreen_data();
+    void separatorFitsTheScreen();
+    void freshDialogOnEveryOpening();
+    void helpKeyOpensItsTopic();
+    void screenshot();
+};
+
+void SequentialFormTest::designedPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Label1_0") << u"Label1_0"_s << QRect(240, 270, 1095, 255) << u"先頭番号(&F)"_s;
+    QTest::newRow("Text1_0") << u"Text1_0"_s << QRect(1440, 240, 1695, 270) << QString();
+    QTest::newRow("Label1_1") << u"Label1_1"_s << QRect(240, 630, 1095, 255) << u"末尾番号(&L)"_s;
+    QTest::newRow("Text1_1") << u"Text1_1"_s << QRect(1440, 600, 1695, 270) << QString();
+    QTest::newRow("Check1") << u"Check1"_s << QRect(240, 960, 1695, 255) << u"ゼロ・パディング(&Z)"_s;
+    QTest::newRow("Command1") << u"Command1"_s << QRect(240, 1680, 1335, 330) << u"OK"_s;
+    QTest::newRow("Command2") << u"Command2"_s << QRect(1800, 1680, 1335, 330) << u"キャンセル"_s;
+}
+
+void SequentialFormTest::designedPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    QFETCH(QString, caption);
+    OwnerWindow owner;
+    qint32 zeroPadding = 0;
+    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+
+    QCOMPARE(form.windowTitle(), u"連続番号"_s);
+    QCOMPARE(QSize(toolkit::pixelsToTwipsX(form.width()), toolkit::pixelsToTwipsY(form.height())),
+             QSize(3360, 2280));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(form.font().family(), u"MS UI Gothic"_s);
+    QCOMPARE(form.font().pointSize(), 9);
+
+    auto *control = form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    // The check box may grow to the right when the face standing in for the designed one is wider.
+    const QRect placed = toolkit::twipsGeometry(control);
+    if (name == u"Check1"_s) {
+        QCOMPARE(placed.topLeft(), twips.topLeft());
+        QCOMPARE(placed.height(), twips.height());
+        QVERIFY(placed.width() >= twips.width());
+        QVERIFY(control->geometry().right() < form.width());
+    } else {
+        QCOMPARE(placed, twips);
+    }
+    QVERIFY2(control->sizeHint().width() <= control->width(), "caption clipped");
+    if (auto *label = qobject_cast<QLabel *>(control))
+        QCOMPARE(label->text(), caption);
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
+        QCOMPARE(button->text(), caption);
+    else
+        QCOMPARE(qobject_cast<QLineEdit *>(control)->maxLength(), 8);
+}
+
+// OK with the focus in a box: the checks run box 0 then box 1, one message per press, and a passing press
+// writes the run and closes the dialog. The member box held previousList before.
+void SequentialFormTest::okPress_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<int>("zeroPaddingIn");
+    QTest::addColumn<int>("setCheck"); // -1 leaves the check box as loaded
+    QTest::addColumn<int>("focusBox");
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("memberText");
+    QTest::addColumn<int>("focusAfter"); // -1: the dialog has closed
+    QTest::addColumn<int>("zeroPaddingOut");
+
+    QTest::newRow("first equals last")
+        << u"7"_s << u"7"_s << 0 << -1 << 0 << false << QStringList() << crlfLines({u"7"_s}) << -1 << 0;
+    QTest::newRow("5 down to 1") << u"5"_s << u"1"_s << 0 << -1 << 0 << false << QStringList()
+                                 << crlfLines({u"5"_s, u"4"_s, u"3"_s, u"2"_s, u"1"_s}) << -1 << 0;
+    QTest::newRow("1 to 2048") << u"1"_s << u"2048"_s << 0 << -1 << 0 << false << QStringList()
+                               << crlfLines(numbers(1, 2048)) << -1 << 0;
+    QTest::newRow("1 to 2049") << u"1"_s << u"2049"_s << 0 << -1 << 0 << false << QStringList{tooMany}
+                               << previousList << 0 << 0;
+    QTest::newRow("1 to 2049, focus in last")
+        << u"1"_s << u"2049"_s << 0 << -1 << 1 << false << QStringList{tooMany} << previousList << 1 << 0;
+    QTest::newRow("3000 and empty") << u"3000"_s << QString() << 0 << -1 << 0 << false << QStringList{tooMany}
+                                    << previousList << 0 << 0;
+    QTest::newRow("3000 and empty, Enter")
+        << u"3000"_s << QString() << 0 << -1 << 0 << true << QStringList{tooMany} << previousList << 0 << 0;
+    QTest::newRow("1 and empty") << u"1"_s << QString() << 0 << -1 << 0 << false << QStringList{emptyLast}
+                                 << previousList << 1 << 0;
+    QTest::newRow("1 and empty, Enter")
+        << u"1"_s << QString() << 0 << -1 << 0 << true << QStringList{emptyLast} << previousList << 1 << 0;
+    QTest::newRow("both empty") << QString() << QString() << 0 << -1 << 0 << false << QStringList{emptyFirst}
+                                << previousList << 0 << 0;
+    QTest::newRow("both empty, Enter") << QString() << QString() << 0 << -1 << 0 << true
+                                       << QStringList{emptyFirst} << previousList << 0 << 0;
+    QTest::newRow("0001 to 3 padded") << u"0001"_s << u"3"_s << 0 << 1 << 0 << false << QStringList()
+                                      << crlfLines(numbers(1, 3, 4)) << -1 << 1;
+    QTest::newRow("1 to 100 padded") << u"1"_s << u"100"_s << 0 << 1 << 0 << false << QStringList()
+                                     << crlfLines(numbers(1, 100, 3)) << -1 << 1;
+    QTest::newRow("010 down to 7 padded") << u"010"_s << u"7"_s << 0 << 1 << 0 << false << QStringList()
+                                          << crlfLines({u"010"_s, u"009"_s, u"008"_s, u"007"_s}) << -1 << 1;
+    QTest::newRow("8 to 12 padded") << u"8"_s << u"12"_s << 0 << 1 << 0 << true << QStringList()
+                                    << crlfLines(numbers(8, 12, 2)) << -1 << 1;
+    QTest::newRow("8 to 12 plain") << u"8"_s << u"12"_s << 0 << -1 << 0 << false << QStringList()
+                                   << crlfLines(numbers(8, 12)) << -1 << 0;
+    QTest::newRow("leading zeros typed, padding off") << u"007"_s << u"9"_s << 0 << -1 << 0 << false
+                                                      << QStringList() << crlfLines(numbers(7, 9)) << -1 << 0;
+    QTest::newRow("padding opens on and stays") << u"9"_s << u"10"_s << 1 << -1 << 0 << false << QStringList()
+                                                << crlfLines({u"09"_s, u"10"_s}) << -1 << 1;
+    QTest::newRow("padding opens on, turned off")
+        << u"9"_s << u"10"_s << 1 << 0 << 0 << false << QStringList() << crlfLines(numbers(9, 10)) << -1 << 0;
+}
+
+void SequentialFormTest::okPress()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(int, zeroPaddingIn);
+    QFETCH(int, setCheck);
+    QFETCH(int, focusBox);
+    QFETCH(bool, byEnter);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, memberText);
+    QFETCH(int, focusAfter);
+    QFETCH(int, zeroPaddingOut);
+
+    Seams seams;
+    OwnerWindow owner;
+    toolkit::setTextFromCrLf(owner.memberBox, previousList);
+    qint32 zeroPadding = zeroPaddingIn;
+    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(focused(), form.Text1[0]);
+    QCOMPARE(form.Check1->isChecked(), zeroPaddingIn == 1);
+
+    // The last box is typed into after the focus has arrived, so that leaving the first one passes.
+    QTest::keyClicks(form.Text1[0], first);
+    if (focusBox == 1)
+        QTest::keyClick(form.Text1[0], Qt::Key_Tab);
+    QTest::keyClicks(form.Text1[1], last);
+    QCOMPARE(focused(), form.Text1[focusBox]);
+    if (setCheck >= 0)
+        form.Check1->setChecked(setCheck == 1);
+
+    if (byEnter)
+        QTest::keyClick(focused(), Qt::Key_Return);
+    else
+        QTest::mouseClick(form.Command1, Qt::LeftButton);
+
+    QCOMPARE(seams.texts(), messages);
+    for (const Warning &w : seams.warnings)
+        QCOMPARE(w.title, u"連続番号"_s);
+    QCOMPARE(toolkit::textAsCrLf(owner.memberBox), memberText);
+    QCOMPARE(zeroPadding, zeroPaddingOut);
+    if (focusAfter < 0) {
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+    } else {
+        QVERIFY(form.isVisible());
+        QCOMPARE(focused(), form.Text1[focusAfter]);
+    }
+}
+
+// Moving the focus out of the first box: to a control that causes validation (the other box, the check box,
+// OK) the check runs and a failure keeps the focus and swallows the click; Cancel causes none.
+void SequentialFormTest::leavingTheFirstBox_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("focusAfter"); // empty: the dialog has closed
+    QTest::addColumn<bool>("checked");
+
+    QTest::newRow("empty, Tab") << QString() << QStringList{u"tab"_s} << QStringList{emptyFirst}
+                                << u"Text1_0"_s << false;
+    QTest::newRow("empty, click last box")
+        << QString() << QStringList{u"click Text1_1"_s} << QStringList{emptyFirst} << u"Text1_0"_s << false;
+    QTest::newRow("empty, click check box")
+        << QString() << QStringList{u"click Check1"_s} << QStringList{emptyFirst} << u"Text1_0"_s << false;
+    QTest::newRow("empty, click OK") << QString() << QStringList{u"click Command1"_s}
+                                     << QStringList{emptyFirst} << u"Text1_0"_s << false;
+    QTest::newRow("empty, Alt+L") << QString() << QStringList{u"alt L"_s} << QStringList{emptyFirst}
+                                  << u"Text1_0"_s << false;
+    QTest::newRow("empty, Alt+Z") << QString() << QStringList{u"alt Z"_s} << QStringList{emptyFirst}
+                                  << u"Text1_0"_s << false;
+    QTest::newRow("empty, click Cancel")
+        << QString() << QStringList{u"click Command2"_s} << QStringList() << QString() << false;
+    QTest::newRow("empty, Shift+Tab to Cancel")
+        << QString() << QStringList{u"backtab"_s} << QStringList() << u"Command2"_s << false;
+    QTest::newRow("empty, Shift+Tab past Cancel to OK")
+        << QString() << QStringList{u"backtab"_s, u"backtab"_s} << QStringList{emptyFirst} << u"Text1_0"_s
+        << false;
+    QTest::newRow("too far, Tab") << u"99999999"_s << QStringList{u"tab"_s} << QStringList{tooMany}
+                                  << u"Text1_0"_s << false;
+    QTest::newRow("12, Tab") << u"12"_s << QStringList{u"tab"_s} << QStringList() << u"Text1_1"_s << false;
+    QTest::newRow("12, click check box")
+        << u"12"_s << QStringList{u"click Check1"_s} << QStringList() << u"Check1"_s << true;
+    QTest::newRow("12, Alt+Z") << u"12"_s << QStringList{u"alt Z"_s} << QStringList() << u"Check1"_s << true;
+    QTest::newRow("12, click OK") << u"12"_s << QStringList{u"click Command1"_s} << QStringList{emptyLast}
+                                  << u"Text1_1"_s << false;
+}
+
+void SequentialFormTest::leavingTheFirstBox()
+{
+    QFETCH(QString, first);
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, focusAfter);
+    QFETCH(bool, checked);
+
+    Seams seams;
+    OwnerWindow owner;
+    toolkit::setTextFromCrLf(owner.memberBox, previousList);
+    qint32 zeroPadding = 0;
+    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClicks(form.Text1[0], first);
+
+    for (const QString &action : actions) {
+        if (action == u"tab"_s)
+            QTest::keyClick(focused(), Qt::Key_Tab);
+        else if (action == u"backtab"_s)
+            QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+        else if (action.startsWith(u"alt "_s))
+            QTest::keyClick(focused(), Qt::Key(action.back().unicode()), Qt::AltModifier);
+        else
+            QTest::mouseClick(form.findChild<QWidget *>(action.mid(6)), Qt::LeftButton);
+    }
+    // An access key clicks the check box a moment after the key, as a pressed button shows.
+    QTest::qWait(200);
+
+    QCOMPARE(seams.texts(), messages);
+    QCOMPARE(form.Check1->isChecked(), checked);
+    QCOMPARE(toolkit::textAsCrLf(owner.memberBox), previousList);
+    if (focusAfter.isEmpty()) {
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+    } else {
+        QVERIFY(form.isVisible());
+        QCOMPARE(focusedName(), focusAfter);
+    }
+}
+
+void SequentialFormTest::closingWritesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel button") << u"cancel"_s;
+    QTest::newRow("Escape") << u"escape"_s;
+    QTest::newRow("close box") << u"close"_s;
+}
+
+void SequentialFormTest::closingWritesNothing()
+{
+    QFETCH(QString, how);
+    Seams seams;
+    OwnerWindow owner;
+    toolkit::setTextFromCrLf(owner.memberBox, previousList);
+    qint32 zeroPadding = 1;
+    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClicks(form.Text1[1], u"3000"_s);
+    form.Check1->setChecked(false);
+
+    if (how == u"cancel"_s)
+        QTest::mouseClick(form.Command2, Qt::LeftButton);
+    else if (how == u"escape"_s)
+        QTest::keyClick(focused(), Qt::Key_Escape);
+    else
+        form.close();
+
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+    QVERIFY(seams.warnings.isEmpty());
+    QCOMPARE(toolkit::textAsCrLf(owner.memberBox), previousList);
+    QCOMPARE(zeroPadding, 1);
+}
+
+void SequentialFormTest::typingAndSelection()
+{
+    Seams seams;
+    OwnerWindow owner;
+    qint32 zeroPadding = 0;
+    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    QTest::keyClicks(focused(), u"1a2-3. 4"_s);
+    QCOMPARE(form.Text1[0]->text(), u"1234"_s);
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QCOMPARE(focused(), form.Text1[1]);
+    QTest::keyClicks(focused(), u"1234567890"_s);
+    QCOMPARE(form.Text1[1]->text(), u"12345678"_s);
+    QTest::keyClick(focused(), Qt::Key_Home);
+    QTest::keyClick(focused(), Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClicks(focused(), u"2000"_s);
+    QCOMPARE(form.Text1[1]->text(), u"2000"_s);
+
+    // The labels' access keys and Tab move between the boxes, each arriving with its whole text selected.
+    QTest::keyClick(focused(), Qt::Key_F, Qt::AltModifier);
+    QCOMPARE(focused(), form.Text1[0]);
+    QCOMPARE(form.Text1[0]->selectedText(), u"1234"_s);
+    QTest::keyClick(focused(), Qt::Key_L, Qt::AltModifier);
+    QCOMPARE(focused(), form.Text1[1]);
+    QCOMPARE(form.Text1[1]->selectedText(), u"2000"_s);
+    QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focused(), form.Text1[0]);
+    QCOMPARE(form.Text1[0]->selectedText(), u"1234"_s);
+    QVERIFY(seams.warnings.isEmpty());
+}
+
+void SequentialFormTest::separatorFitsTheScreen_data()
+{
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<int>("lightY");
+    QTest::newRow("96 dpi") << 96.0 << 1455;
+    QTest::newRow("120 dpi") << 120.0 << 1452;
+}
+
+void SequentialFormTest::separatorFitsTheScreen()
+{
+    QFETCH(double, dpi);
+    QFETCH(int, lightY);
+    toolkit::setLogicalDpiForTesting(dpi, dpi);
+    OwnerWindow owner;
+    qint32 zeroPadding = 0;
+    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+
+    const int scaleWidth = toolkit::pixelsToTwipsX(form.width());
+    QCOMPARE(scaleWidth, 3360);
+    const auto &lines = form.Line1;
+    QCOMPARE(QList<int>({lines[0]->X1, lines[0]->Y1, lines[0]->X2, lines[0]->Y2}),
+             QList<int>({0, 1440, 3360, 1440}));
+    QCOMPARE(QList<int>({lines[1]->X1, lines[1]->Y1, lines[1]->X2, lines[1]->Y2}),
+             QList<int>({0, lightY, 3360, lightY}));
+    QCOMPARE(lines[1]->y(), lines[0]->y() + 1);
+}
+
+void SequentialFormTest::freshDialogOnEveryOpening()
+{
+    Seams seams;
+    OwnerWindow owner;
+    toolkit::setTextFromCrLf(owner.memberBox, previousList);
+    qint32 zeroPadding = 1;
+    QPointer<QDialog> shown;
+    QList<bool> checkedOnOpening;
+    QStringList firstBoxOnOpening;
+    int opening = 0;
+    toolkit::setModalHandler([&](QDialog *dialog) {
+        auto *form = qobject_cast<SequentialForm *>(dialog);
+        QVERIFY(form);
+        shown = dialog;
+        checkedOnOpening.append(form->Check1->isChecked());
+        firstBoxOnOpening.append(form->Text1[0]->text());
+        QVERIFY(form->isModal());
+        QCOMPARE(form->parentWidget(), &owner.window);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        if (opening++ == 0) {
+            QTest::keyClicks(form->Text1[0], u"3"_s);
+            QTest::mouseClick(form->Command2, Qt::LeftButton);
+            return;
+        }
+        QTest::keyClicks(form->Text1[0], u"1"_s);
+        QTest::keyClick(form->Text1[0], Qt::Key_Tab);
+        QTest::keyClicks(form->Text1[1], u"3"_s);
+        QTest::mouseClick(form->Check1, Qt::LeftButton);
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+    });
+
+    showSequentialForm(&owner.window, owner.memberBox, &zeroPadding);
+    QVERIFY(!shown);
+    QCOMPARE(toolkit::textAsCrLf(owner.memberBox), previousList);
+    showSequentialForm(&owner.window, owner.memberBox, &zeroPadding);
+    QVERIFY(!shown);
+
+    QCOMPARE(checkedOnOpening, QList<bool>({true, true}));
+    QCOMPARE(firstBoxOnOpening, QStringList({QString(), QString()}));
+    QCOMPARE(toolkit::textAsCrLf(owner.memberBox), crlfLines(numbers(1, 3)));
+    QCOMPARE(zeroPadding, 0);
+    QVERIFY(seams.warnings.isEmpty());
+}
+
+void SequentialFormTest::helpKeyOpensItsTopic()
+{
+    Seams seams;
+    OwnerWindow owner;
+    qint32 zeroPadding = 0;
+    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(focused(), Qt::Key_F1);
+    QCOMPARE(toolkit::currentHelpTopic(), 5);
+    QVERIFY(seams.warnings.isEmpty());
+}
+
+void SequentialFormTest::screenshot()
+{
+    Seams seams;
+    OwnerWindow owner;
+    qint32 zeroPadding = 1;
+    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClicks(form.Text1[0], u"1"_s);
+    QTest::keyClicks(form.Text1[1], u"40"_s);
+    saveShot(&form, u"sequentialform"_s);
+}
+
+QObject *makeSequentialFormTest()
+{
+    return new SequentialFormTest;
+}
+
+#include "sequentialform_test.moc"

@@ -1,0 +1,244 @@
+#include "toolkit/helpviewer.h"
+
+#include "toolkit/appinfo.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace toolkit {
+
+namespace {
+
+constexpr qint64 maxHelpBytes = 4 * 1024 * 1024;
+constexpr int notATopic = -2;
+
+QString anchorOf(int topic)
+{
+    return topic == 0 ? u"contents"_s : u"topic%1"_s.arg(topic);
+}
+
+int topicOf(const QString &anchor)
+{
+    if (anchor == u"contents"_s)
+        return 0;
+    if (!anchor.startsWith(u"topic"_s))
+        return notATopic;
+    bool ok = false;
+    const int topic = anchor.mid(5).toInt(&ok);
+    return ok && topic > 0 ? topic : notATopic;
+}
+
+// The help file is self-contained: the browser reads no picture, style sheet or page from anywhere else.
+class HelpBrowser : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
+class HelpViewer : public QWidget
+{
+public:
+    HelpViewer()
+    {
+        setObjectName(u"HelpViewer"_s);
+        setAttribute(Qt::WA_QuitOnClose, false);
+        setWindowTitle(productName() + u" ヘルプ"_s);
+        browser = new HelpBrowser(this);
+        browser->setObjectName(u"HelpBrowser"_s);
+        browser->setOpenLinks(false);
+        browser->setOpenExternalLinks(false);
+        contentsButton = new QPushButton(u"目次(&C)"_s, this);
+        contentsButton->setObjectName(u"HelpContents"_s);
+        backButton = new QPushButton(u"戻る(&B)"_s, this);
+        backButton->setObjectName(u"HelpBack"_s);
+        backButton->setEnabled(false);
+
+        auto *bar = new QHBoxLayout;
+        bar->addWidget(contentsButton);
+        bar->addWidget(backButton);
+        bar->addStretch();
+        auto *layout = new QVBoxLayout(this);
+        layout->addLayout(bar);
+        layout->addWidget(browser);
+        resize(560, 620);
+
+        connect(browser, &QTextBrowser::anchorClicked, this, &HelpViewer::followLink);
+        connect(contentsButton, &QPushButton::clicked, this, [this] { go(0, true); });
+        connect(backButton, &QPushButton::clicked, this, &HelpViewer::back);
+    }
+
+    void open(QWidget *owner, int topic)
+    {
+        attachTo(owner ? owner->window() : nullptr);
+        load();
+        history.clear();
+        backButton->setEnabled(false);
+        if (isMinimized())
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+        go(topic, false);
+    }
+
+    int topic() const { return loaded ? current : -1; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == modalOwner && event->type() == QEvent::Hide)
+            detach();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    // A modal dialog blocks every window that is not its own; the viewer opened from one becomes its
+    // transient window while the dialog is up, so it can still be read and scrolled.
+    void attachTo(QWidget *ownerWindow)
+    {
+        detach();
+        winId();
+        if (ownerWindow && ownerWindow != this && ownerWindow->isModal() && ownerWindow->windowHandle()) {
+            modalOwner = ownerWindow;
+            ownerWindow->installEventFilter(this);
+            windowHandle()->setTransientParent(ownerWindow->windowHandle());
+        }
+        if (!placed && ownerWindow) {
+            move(ownerWindow->frameGeometry().topLeft() + QPoint(40, 40));
+            placed = true;
+        }
+    }
+
+    void detach()
+    {
+        if (modalOwner)
+            modalOwner->removeEventFilter(this);
+        modalOwner = nullptr;
+        if (windowHandle())
+            windowHandle()->setTransientParent(nullptr);
+    }
+
+    void load()
+    {
+        QString path = helpFilePath();
+        if (path.isEmpty())
+            path = joinPath(appFolder(), u"Tessaly.hlp"_s);
+        QFile file(path);
+        QByteArray bytes;
+        loaded = file.open(QIODevice::ReadOnly);
+        if (loaded) {
+            bytes = file.read(maxHelpBytes + 1);
+            loaded = !bytes.isEmpty() && bytes.size() <= maxHelpBytes;
+        }
+        anchors.clear();
+        if (!loaded) {
+            browser->setPlainText(u"ヘルプ ファイルを開けません。\n"_s + QDir::toNativeSeparators(path));
+            return;
+        }
+        browser->setHtml(QString::fromUtf8(bytes));
+        for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                anchors += it.fragment().charFormat().anchorNames();
+    }
+
+    void go(int topic, bool remember)
+    {
+        if (!loaded)
+            return;
+        if (!anchors.contains(anchorOf(topic)))
+            topic = 0;
+        if (remember && topic != current) {
+            history.append(current);
+            backButton->setEnabled(true);
+        }
+        current = topic;
+        browser->scrollToAnchor(anchorOf(topic));
+    }
+
+    void back()
+    {
+        if (history.isEmpty())
+            return;
+        const int topic = history.takeLast();
+        backButton->setEnabled(!history.isEmpty());
+        go(topic, false);
+    }
+
+    // Only places inside the help file are followed; nothing is handed to another program.
+    void followLink(const QUrl &url)
+    {
+        if (!url.scheme().isEmpty() || !url.host().isEmpty() || !url.path().isEmpty() || !url.hasFragment())
+            return;
+        const QString anchor = url.fragment();
+        const int topic = topicOf(anchor);
+        if (topic != notATopic)
+            go(topic, true);
+        else if (anchors.contains(anchor))
+            browser->scrollToAnchor(anchor);
+    }
+
+    HelpBrowser *browser = nullptr;
+    QPushButton *contentsButton = nullptr;
+    QPushButton *backButton = nullptr;
+    QPointer<QWidget> modalOwner;
+    QStringList anchors;
+    QList<int> history;
+    int current = 0;
+    bool loaded = false;
+    bool placed = false;
+};
+
+QPointer<HelpViewer> &viewer()
+{
+    static QPointer<HelpViewer> instance;
+    return instance;
+}
+
+HelpViewer *ensureViewer()
+{
+    if (!viewer())
+        viewer() = new HelpViewer;
+    return viewer();
+}
+
+} // namespace
+
+void showHelpTopics(QWidget *owner)
+{
+    ensureViewer()->open(owner, 0);
+}
+
+void showHelpTopic(QWidget *owner, int topic)
+{
+    ensureViewer()->open(owner, topic);
+}
+
+void closeHelp()
+{
+    delete viewer();
+}
+
+int currentHelpTopic()
+{
+    return viewer() && viewer()->isVisible() ? viewer()->topic() : -1;
+}
+
+QWidget *helpViewer()
+{
+    return viewer();
+}
+
+} // namespace toolkit
