@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -142,12 +143,17 @@ void tickCosts(int groups)
     form.Text2->setText(QString::number(groups));
     form.Command1_Click();
 
-    std::vector<double> costs;
+    // The ticks are driven here, one after another; the window's own timer must not add any.
+    const QSignalBlocker quiet(form.Timer1);
+    std::vector<double> costs, inserts;
     costs.reserve(2048);
+    inserts.reserve(2048);
     QElapsedTimer clock;
     while (form.Timer1->interval() != 0) {
         clock.start();
         form.Timer1_Timer();
+        inserts.push_back(clock.nsecsElapsed() / 1e6);
+        // Layout and painting of what the tick inserted count too: the updates it posted are handled here.
         QCoreApplication::processEvents();
         costs.push_back(clock.nsecsElapsed() / 1e6);
     }
@@ -159,9 +165,20 @@ void tickCosts(int groups)
         return sum / double(to - from);
     };
     std::printf("ticks of a 2048-member draw in %d group(s): %zu ticks\n", groups, costs.size());
-    std::printf("  max %.3f ms, median %.3f ms, first quarter mean %.3f ms, last quarter mean %.3f ms\n",
-                *std::max_element(costs.begin(), costs.end()), median(costs), meanOf(0, quarter),
+    std::vector<double> sorted = costs;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("  tick with painting: max %.3f ms, p99 %.3f ms, median %.3f ms; first quarter mean %.3f ms, "
+                "last quarter mean %.3f ms\n",
+                sorted.back(), sorted[sorted.size() * 99 / 100], median(costs), meanOf(0, quarter),
                 meanOf(costs.size() - quarter, costs.size()));
+    if (qEnvironmentVariableIsSet("TESSALY_BENCH_SLOWEST")) {
+        std::vector<size_t> order(costs.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return costs[a] > costs[b]; });
+        for (size_t i = 0; i < 25; ++i) std::printf("    #%zu %.3f\n", order[i], costs[order[i]]);
+    }
+    std::printf("  insertion alone: median %.3f ms, max %.3f ms\n", median(inserts),
+                *std::max_element(inserts.begin(), inserts.end()));
 }
 
 } // namespace
@@ -173,7 +190,8 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     tessaly::prepareApplication(app);
-    startupComparison(QCoreApplication::applicationFilePath());
+    if (!qEnvironmentVariableIsSet("TESSALY_BENCH_TICKS_ONLY"))
+        startupComparison(QCoreApplication::applicationFilePath());
     tickCosts(128);
     tickCosts(1);
     return 0;

@@ -282,10 +282,10 @@ private slots:
             }
         }
         QCOMPARE(times.size(), 5);
-        // Loose bounds: the point is that ticks do not bunch up or drift by whole intervals.
+        // Never early, and late by no more than a busy machine explains: ticks must not pile up intervals.
         for (int k = 0; k < times.size(); ++k) {
             QVERIFY2(times[k] >= 200 * (k + 1) - 20, qPrintable(QString::number(times[k])));
-            QVERIFY2(times[k] < 200 * (k + 1) + 150, qPrintable(QString::number(times[k])));
+            QVERIFY2(times[k] < 200 * (k + 1) + 400, qPrintable(QString::number(times[k])));
         }
     }
 

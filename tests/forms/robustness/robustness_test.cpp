@@ -89,8 +89,10 @@ private slots:
         QStringList inserted;
         QTextDocument *doc = form->Text3->document();
         connect(doc, &QTextDocument::contentsChange, this, [&](int position, int, int added) {
-            if (added > 0)
-                inserted << doc->toRawText().mid(position, added);
+            // Emptying the box reports its one remaining (empty) paragraph as added; that is no chunk.
+            const QString text = doc->toRawText().mid(position, added);
+            if (!text.isEmpty())
+                inserted << text;
         });
         QTest::mouseClick(form->Command1, Qt::LeftButton);
         QVERIFY(running());
@@ -131,7 +133,9 @@ private slots:
                 QTest::keyClick(form->Text3, Qt::Key_End, Qt::ControlModifier);
                 break;
             }
-            QCOMPARE(form->Timer1->interval(), 100);
+            // The pace chosen during the draw does not touch the running interval.
+            if (running())
+                QCOMPARE(form->Timer1->interval(), 100);
         }
         QVERIFY2(!running(), "the draw did not end by itself");
         QCOMPARE(form->Command1->text(), u"生成(&C)"_s);
