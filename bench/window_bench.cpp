@@ -48,7 +48,8 @@ int startOnce(int argc, char **argv, bool tessaly)
         window = std::make_unique<MainForm>();
     } else {
         window = std::make_unique<QMainWindow>();
-        window->menuBar()->addMenu(u"File"_s)->addAction(u"Exit"_s);
+        // Japanese captions, as any window of a Japanese program has: the CJK face loads in both runs.
+        window->menuBar()->addMenu(u"ファイル(&F)"_s)->addAction(u"終了(&X)"_s);
         auto *client = new QWidget(window.get());
         new QPlainTextEdit(client);
         (new QPlainTextEdit(client))->move(150, 0);
@@ -98,7 +99,7 @@ double median(std::vector<double> values)
 
 void startupComparison(const QString &self)
 {
-    constexpr int runs = 15;
+    constexpr int runs = 21;
     // Alternating keeps disk caches and CPU state fair to both.
     std::vector<Sample> bare, ours;
     for (int i = 0; i < runs; ++i) {
