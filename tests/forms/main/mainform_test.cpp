@@ -2,6 +2,7 @@
 #include "engine/random.h"
 #include "forms/main/application.h"
 #include "forms/main/mainform.h"
+#include "tests/forms/zerosource.h"
 #include "settings/profilefile.h"
 #include "toolkit/appinfo.h"
 #include "toolkit/colors.h"
@@ -31,14 +32,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Every fraction 0: RandomNumber always gives 1, so each shuffle pass rotates the list left by one and
-// a shuffle is ten passes.
-class ZeroSource : public engine::RandomSource
-{
-public:
-    double nextFraction() override { return 0.0; }
-};
 
 struct Warning
 {

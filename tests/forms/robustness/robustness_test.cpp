@@ -2,6 +2,7 @@
 #include "engine/random.h"
 #include "forms/main/application.h"
 #include "forms/main/mainform.h"
+#include "tests/forms/zerosource.h"
 #include "toolkit/appinfo.h"
 #include "toolkit/controls.h"
 #include "toolkit/editbox.h"
@@ -21,16 +22,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-class ZeroSource : public engine::RandomSource
-{
-public:
-    double nextFraction() override { return 0.0; }
-};
-
-} // namespace
 
 class RobustnessTest : public QObject
 {
