@@ -211,6 +211,12 @@ bool SequentialForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+SequentialForm::~SequentialForm()
+{
+    // Hiding the dialog in QDialog's destructor moves the focus, and this part of the object is gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
 void SequentialForm::focusChanged(QWidget *old, QWidget *now)
 {
     refusedPress = nullptr;

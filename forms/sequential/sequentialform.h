@@ -21,6 +21,7 @@ class SequentialForm : public QDialog
 public:
     // memberBox and zeroPadding belong to the main window; OK writes both, nothing else does.
     SequentialForm(QMainWindow *owner, QPlainTextEdit *memberBox, qint32 *zeroPadding);
+    ~SequentialForm() override;
 
     // Controls; array members carry their index in the objectName ("Text1_0", "Text1_1").
     std::array<QLabel *, 2> Label1{};

@@ -1,6 +1,7 @@
 // Real copies of the program started side by side: only one runs, the others end at once untouched.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -127,19 +128,33 @@ private slots:
             {"DispFont", "Color", u"255"_s, u"255"_s},      {"Sequential", "ZeroPadding", u"6"_s, u"0"_s},
         };
         const QString iniPath = dir->filePath(u"Tessaly.ini"_s);
+        auto writeOld = [&] {
+            QFile ini(iniPath);
+            QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(old);
+        };
+        // How long an undisturbed shut-down takes here sets the window the kills are spread over, so they
+        // fall before, during and after the writes on a fast machine and under a sanitizer alike.
+        writeOld();
+        auto timing = start();
+        QVERIFY(timing->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir->filePath(u"runtime/tessaly.socket"_s)), 10000);
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(timing->processId()), SIGTERM);
+        QVERIFY(timing->waitForFinished(10000));
+        const int window = qMax(5, int(clock.elapsed() * 3 / 2));
         QRandomGenerator random(20261222);
         int sawOld = 0;
         int sawNew = 0;
         for (int round = 0; round < 40; ++round) {
+            writeOld();
             QFile ini(iniPath);
-            QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            ini.write(old);
-            ini.close();
             auto app = start();
             QVERIFY(app->waitForStarted());
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir->filePath(u"runtime/tessaly.socket"_s)), 10000);
             ::kill(pid_t(app->processId()), SIGTERM);
-            QThread::usleep(random.bounded(0, 30000));
+            QThread::usleep(random.bounded(0, window * 1000));
             app->kill();
             app->waitForFinished(5000);
 
