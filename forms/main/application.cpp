@@ -39,6 +39,9 @@ void prepareApplication(QApplication &app)
 
 int runApplication(QApplication &app)
 {
+    // Before anything else: a SIGTERM that comes while the window is still being built waits in the
+    // event queue and then closes it properly, settings written.
+    toolkit::closeWindowsOnTerminationSignals();
     toolkit::SingleInstance instance(u"tessaly"_s);
     if (!instance.claim())
         return 0;
@@ -46,7 +49,6 @@ int runApplication(QApplication &app)
     QPointer<MainForm> window(&form);
     QObject::connect(&instance, &toolkit::SingleInstance::activationRequested, &form,
                      [window] { toolkit::bringToFront(window); });
-    toolkit::closeWindowsOnTerminationSignals();
     form.show();
     return app.exec();
 }
