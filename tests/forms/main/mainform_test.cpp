@@ -8,7 +8,10 @@
 #include "toolkit/colors.h"
 #include "toolkit/controls.h"
 #include "toolkit/editbox.h"
+#include "forms/sequential/sequentialform.h"
+#include "toolkit/helpviewer.h"
 #include "toolkit/messages.h"
+#include "toolkit/shell.h"
 #include "toolkit/screen.h"
 #include "toolkit/window.h"
 
@@ -16,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -646,6 +651,60 @@ private slots:
         QVERIFY(boxMetrics.horizontalAdvance(u"8888"_s) < form->Text2->width());
         QVERIFY2(boxMetrics.ascent() + boxMetrics.descent() <= form->Text2->height(),
                  qPrintable(u"%1 > %2"_s.arg(boxMetrics.ascent() + boxMetrics.descent()).arg(form->Text2->height())));
+    }
+
+    void menusOpenTheirDialogsAndPages()
+    {
+        QStringList opened;
+        toolkit::setOpenAddressHandler([&](const QString &address) { opened << address; });
+        QStringList dialogs;
+        toolkit::setModalHandler([&](QDialog *dialog) {
+            dialogs << dialog->objectName();
+            if (auto *sequential = qobject_cast<SequentialForm *>(dialog)) {
+                sequential->Text1[0]->setText(u"3"_s);
+                sequential->Text1[1]->setText(u"1"_s);
+                QTest::mouseClick(sequential->Command1, Qt::LeftButton);
+            } else if (auto *fonts = dialog->findChild<QPushButton *>(u"cancelButton"_s)) {
+                QTest::mouseClick(fonts, Qt::LeftButton);
+            } else {
+                dialog->reject();
+            }
+        });
+        toolkit::setSoundHandler([] {});
+        const auto restore = qScopeGuard([] {
+            toolkit::setOpenAddressHandler({});
+            toolkit::setModalHandler({});
+            toolkit::setSoundHandler({});
+        });
+
+        form->Text1->setPlainText(u"old list"_s);
+        form->mnuEditSequential->trigger();
+        QCOMPARE(toolkit::textAsCrLf(form->Text1), u"3\r\n2\r\n1\r\n"_s);
+
+        const QFont before = form->Text3->font();
+        toolkit::setForeColor(form->Text3, 0x00ff00u);
+        form->mnuViewFont->trigger();
+        QCOMPARE(form->Text3->font(), before);
+        QCOMPARE(toolkit::foreColor(form->Text3), 0x00ff00u);
+
+        form->mnuHelpAbout->trigger();
+        QCOMPARE(dialogs, (QStringList{u"SequentialForm"_s, u"FontDialog"_s, u"AboutForm"_s}));
+
+        form->mnuHelpWebpage->trigger();
+        QCOMPARE(opened, QStringList{toolkit::loadText(1000)});
+        QVERIFY(opened[0].startsWith(u"https://"_s));
+
+        // The help file sits beside the program, here the test's folder.
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + u"/Tessaly.hlp"_s, dir->filePath(u"Tessaly.hlp"_s)));
+        form->mnuHelpHelp->trigger();
+        QCOMPARE(toolkit::currentHelpTopic(), 0);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        QCOMPARE(toolkit::currentHelpTopic(), 3);
+        // The viewer goes with the main window.
+        closeForm();
+        QCOMPARE(toolkit::currentHelpTopic(), -1);
     }
 
     void clearEmptiesOneBoxOnly_data()
