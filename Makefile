@@ -3,8 +3,10 @@ BUILD ?= build
 TYPE  ?= RelWithDebInfo
 PREFIX ?= /usr/local
 JOBS  ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := fuzz_draw fuzz_numeric fuzz_profile
 
-.PHONY: all deps configure build run test bench install clean
+.PHONY: all deps configure build run test bench install clean fuzz test-sanitize
 
 all: build
 
@@ -33,6 +35,39 @@ install: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cmake --install $(BUILD)
+
+# libFuzzer over the engine and the settings file (clang); each target works on a scratch copy of its seeds,
+# so the committed corpus never grows, and any crash or failed check fails the run.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTESSALY_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	@for t in $(FUZZ_TARGETS); do \
+	    work=build-fuzz/runs/$$t; rm -rf $$work; mkdir -p $$work/corpus $$work/crashes; \
+	    cp fuzz/corpus/$$t/* $$work/corpus/; \
+	    dict=; if [ -f fuzz/$$t.dict ]; then dict=-dict=fuzz/$$t.dict; fi; \
+	    echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	    if build-fuzz/bin/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=30 -print_final_stats=1 \
+	        -artifact_prefix=$$work/crashes/ $$dict $$work/corpus >$$work/log 2>&1; then \
+	        grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' $$work/log | sed 's/^/  /'; \
+	    else \
+	        tail -n 40 $$work/log; echo "fuzz: $$t failed; the input is in $$work/crashes/"; exit 1; \
+	    fi; \
+	done
+
+# The whole suite under AddressSanitizer (leaks too) and UBSan. A report anywhere in the tests' output fails
+# the run, even one from a process whose test let it pass. CTEST_ARGS narrows the run, e.g. -R "engine|settings".
+test-sanitize: deps
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTESSALY_SANITIZE=ON >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && rm -f Testing/Temporary/LastTest.log && QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 \
+	    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS); status=$$?; \
+	if grep -Eq 'ERROR: (Address|Leak)Sanitizer|runtime error:' Testing/Temporary/LastTest.log; then \
+	    echo "test-sanitize: sanitizer reports in build-asan/Testing/Temporary/LastTest.log"; exit 1; fi; \
+	exit $$status
 
 clean:
 	rm -rf $(BUILD)

@@ -64,9 +64,8 @@ qint32 RandomNumber(qint32 n)
     const double r = engine::randomSource().nextFraction();
     if (n < 1)
         return 1;
-    // r * n can round up to n itself when n is large and r is just below 1.
-    const double scaled = std::floor(r * double(n));
-    return scaled >= double(n) ? n : qint32(scaled) + 1;
+    // In double precision r * n stays below n for every r < 1 and every 32-bit n, so this lies in 1 to n.
+    return qint32(std::floor(r * double(n))) + 1;
 }
 
 } // namespace GroupGeneral

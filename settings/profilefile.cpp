@@ -409,6 +409,10 @@ bool writeProfileString(const QString &path, QStringView section, QStringView ke
     const QByteArrayView lineBreak = lineBreakOf(bytes);
     const QByteArray entry = key.toUtf8() + '=' + valueBytes + lineBreak.toByteArray();
     if (location.sectionFound) {
+        // A lone CR put just before an LF would join it into one CR LF, and the empty line that the LF ends
+        // would be gone; ending the new line as that empty line does keeps both.
+        if (lineBreak == "\r" && bytes.sliced(location.insertAt).startsWith('\n'))
+            return replaceFile(path, file, location.insertAt, location.insertAt, entry.chopped(1) + '\n');
         const QByteArray insertion = location.insertNeedsBreak ? lineBreak.toByteArray() + entry : entry;
         return replaceFile(path, file, location.insertAt, location.insertAt, insertion);
     }

@@ -353,6 +353,8 @@ TEST_F(ProfileFile, NewKeysAndSectionsGoWhereTheyBelong)
          "; note" + nl + "[S]" + nl + "k=v" + nl},
         {"CR file", "[T]\rx=1", u"S"_s, u"k"_s, u"v"_s, "[T]\rx=1\r[S]\rk=v\r"},
         {"CRLF file", "[S]\r\na=1\r\n", u"S"_s, u"k"_s, u"v"_s, "[S]\r\na=1\r\nk=v\r\n"},
+        {"CR file, before an empty LF line", "[S]\ra=1\n\n[T]\r", u"S"_s, u"k"_s, u"v"_s,
+         "[S]\ra=1\nk=v\n\n[T]\r"},
         {"same value leaves the file alone", "[S]\nk = v \n", u"S"_s, u"k"_s, u"v"_s, "[S]\nk = v \n"},
         {"key without '='", "[S]\nk\n", u"S"_s, u"k"_s, u"v"_s, "[S]\nk=v\n"},
         {"key without '=' before blanks", "[S]\n k  \n", u"S"_s, u"k"_s, u"v"_s, "[S]\n k=v  \n"},
