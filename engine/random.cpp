@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -46,11 +47,14 @@ void seedRandomFromClock()
 void shuffleMembers(MemberList &list)
 {
     const qint32 passes = GroupGeneral::RandomNumber(6) + 9;
+    const qint32 count = qMin<qint32>(list.MemberCount, qint32(list.Members.size()));
+    // One detach up front; swapping two QStrings is then a pointer swap.
+    QString *members = list.Members.data();
     for (qint32 pass = 0; pass < passes; ++pass) {
-        for (qint32 j = qMin<qint32>(list.MemberCount, list.Members.size()); j >= 2; --j) {
+        for (qint32 j = count; j >= 2; --j) {
             const qint32 k = GroupGeneral::RandomNumber(j);
             if (k != j)
-                list.Members.swapItemsAt(k - 1, j - 1);
+                std::swap(members[k - 1], members[j - 1]);
         }
     }
 }
