@@ -21,7 +21,9 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -30,9 +32,13 @@ namespace {
 
 long peakRssKb()
 {
+#ifdef Q_OS_UNIX
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+#else
+    return 0; // peak memory is measured on Unix only
+#endif
 }
 
 int startOnce(int argc, char **argv, bool tessaly)
