@@ -61,8 +61,6 @@ void MainForm::ShowRangeWarning(qint32 lo, qint32 hi)
 
 void MainForm::Timer1_Timer()
 {
-    if (Timer1->interval() == 0)
-        return;
     const engine::TickResult tick = writer.tick(memberList, plan);
     if (tick.ended)
         Stop();

@@ -38,6 +38,11 @@ QPlainTextEdit *makeTextBox(QWidget *parent, const QString &name)
     return box;
 }
 
+settings::FontSettings fontSettingsOf(const QFont &font)
+{
+    return {font.family(), font.italic(), font.pointSizeF(), font.strikeOut(), font.underline(), font.weight()};
+}
+
 template <typename T>
 T *named(T *object, const QString &name)
 {
@@ -229,15 +234,8 @@ void MainForm::Form_Load()
     screen.workTop = work.top();
     screen.workRight = work.left() + work.width();
     screen.workBottom = work.top() + work.height();
-    const QFont current = Text3->font();
-    settings::FontSettings currentFont;
-    currentFont.Name = current.family();
-    currentFont.Italic = current.italic();
-    currentFont.Size = current.pointSizeF();
-    currentFont.Strikethru = current.strikeOut();
-    currentFont.Underline = current.underline();
-    currentFont.Weight = current.weight();
-    const settings::StoredSettings stored = settings::readSettings(GroupGeneral::SettingsPath, screen, currentFont);
+    const settings::StoredSettings stored =
+        settings::readSettings(GroupGeneral::SettingsPath, screen, fontSettingsOf(Text3->font()));
 
     loadedOuter = QRect(toolkit::twipsToPixelsX(stored.PosX), toolkit::twipsToPixelsY(stored.PosY),
                         toolkit::twipsToPixelsX(stored.Width), toolkit::twipsToPixelsY(stored.Height));
@@ -326,19 +324,13 @@ void MainForm::Form_Unload()
     values.PosY = toolkit::pixelsToTwipsY(normal.y());
     values.Width = toolkit::pixelsToTwipsX(normal.width());
     values.Height = toolkit::pixelsToTwipsY(normal.height());
-    values.WindowState = isMinimized() ? 0 : (isMaximized() ? 2 : 0);
+    values.WindowState = isMaximized() && !isMinimized() ? 2 : 0;
     if (const qint16 mode = checkedDivideMode(); mode >= 0)
         values.Mode = mode;
     values.ValueText = Text2->text();
     if (const qint16 rate = checkedDispRate(); rate > 0)
         values.Train = rate;
-    const QFont f = Text3->font();
-    values.Font.Name = f.family();
-    values.Font.Italic = f.italic();
-    values.Font.Size = f.pointSizeF();
-    values.Font.Strikethru = f.strikeOut();
-    values.Font.Underline = f.underline();
-    values.Font.Weight = f.weight();
+    values.Font = fontSettingsOf(Text3->font());
     values.Color = toolkit::foreColor(Text3);
     values.ZeroPadding = ZeroPadding;
     settings::writeSettings(GroupGeneral::SettingsPath, values);
