@@ -70,9 +70,19 @@ struct ResultView::Cell
     qint64 ascent = 0;
     qint64 descent = 0;
     qint64 leading = 0;
+    // Characters laid out before the cell's own text (see layoutCell), and where the cell's text begins.
+    int lead = 0;
+    qreal regionLeft = 0;
     std::unique_ptr<QTextLayout> layout;
 
     int end() const { return start + length; }
+    qreal xOf(int inCell) const { return layout->lineAt(0).cursorToX(inCell + lead) - regionLeft; }
+    int positionOf(qreal x) const
+    {
+        return qBound(0, layout->lineAt(0).xToCursor(x + regionLeft) - lead, length);
+    }
+    int next(int inCell) const { return qMin(layout->nextCursorPosition(inCell + lead) - lead, length); }
+    int previous(int inCell) const { return qMax(layout->previousCursorPosition(inCell + lead) - lead, 0); }
 };
 
 struct ResultView::Line
@@ -227,9 +237,45 @@ int ResultView::lineCount() const
 
 // ---- layout -------------------------------------------------------------------------------------------------
 
+namespace {
+
+bool takesNeighboursScript(char32_t c)
+{
+    const QChar::Script script = QChar::script(c);
+    return script == QChar::Script_Common || script == QChar::Script_Inherited;
+}
+
+char32_t codePointAt(const QString &text, int i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    return c.unicode();
+}
+
+// Within a whole line, digits, brackets and marks at a cell's start take the script of the text before the tab,
+// and with it that script's font; alone they would take the default one. The character that lends its script.
+QString scriptContext(const QString &text, int cellStart, int cellLength)
+{
+    if (cellLength == 0 || cellStart == 0 || !takesNeighboursScript(codePointAt(text, cellStart)))
+        return {};
+    for (int i = cellStart - 1; i >= 0; --i) {
+        if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
+            --i;
+        if (!takesNeighboursScript(codePointAt(text, i)))
+            return text.mid(i, text.at(i).isHighSurrogate() ? 2 : 1);
+    }
+    return {};
+}
+
+} // namespace
+
 void ResultView::layoutCell(Cell &cell, const Line &line) const
 {
-    cell.layout = std::make_unique<QTextLayout>(line.text.mid(cell.start, cell.length), font());
+    const QString context = scriptContext(line.text, cell.start, cell.length);
+    cell.lead = context.isEmpty() ? 0 : int(context.size()) + 1;
+    const QString own = line.text.mid(cell.start, cell.length);
+    cell.layout = std::make_unique<QTextLayout>(cell.lead ? context + u'\t' + own : own, font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(line.rtl ? Qt::RightToLeft : Qt::LeftToRight);
@@ -238,11 +284,27 @@ void ResultView::layoutCell(Cell &cell, const Line &line) const
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     cell.layout->setTextOption(option);
     cell.layout->setCacheEnabled(true);
+    if (cell.lead) {
+        // The lent character and its tab stay invisible: only the cell's own text is painted.
+        QTextLayout::FormatRange hidden;
+        hidden.start = 0;
+        hidden.length = cell.lead;
+        hidden.format.setForeground(Qt::transparent);
+        cell.layout->setFormats({hidden});
+    }
     cell.layout->beginLayout();
     QTextLine textLine = cell.layout->createLine();
     textLine.setPosition(QPointF(0, 0));
     cell.layout->endLayout();
-    cell.width = toFixed(textLine.naturalTextWidth());
+    const qreal natural = textLine.naturalTextWidth();
+    if (cell.lead) {
+        const qreal boundary = textLine.cursorToX(cell.lead);
+        cell.regionLeft = line.rtl ? 0 : boundary;
+        cell.width = toFixed(line.rtl ? boundary : natural - boundary);
+    } else {
+        cell.regionLeft = 0;
+        cell.width = toFixed(natural);
+    }
     cell.ascent = toFixed(textLine.ascent());
     cell.descent = toFixed(textLine.descent());
     cell.leading = toFixed(textLine.leading());
@@ -432,7 +494,7 @@ qreal ResultView::caretX(int position) const
         return line.rtl ? left + toReal(cell.width) : left;
     if (inCell == cell.length && index + 1 < line.cells.size())
         return line.rtl ? left : left + toReal(cell.width);
-    return left + cell.layout->lineAt(0).cursorToX(inCell);
+    return left + cell.xOf(inCell);
 }
 
 QRect ResultView::caretRect(int position) const
@@ -467,7 +529,7 @@ int ResultView::positionAt(const QPoint &viewportPoint) const
         const qreal left = cellLeft(line, cell);
         const qreal right = left + toReal(cell.width);
         if (x >= left && x <= right) {
-            const int inCell = cell.layout->lineAt(0).xToCursor(x - left);
+            const int inCell = cell.positionOf(x - left);
             return start + cell.start + inCell;
         }
         // Each edge of a cell is the caret position at its reading-order start or end.
@@ -873,26 +935,25 @@ void ResultView::paintEvent(QPaintEvent *event)
             }
             if (qMax(right, gapRight) < visibleLeft)
                 continue;
-            const QPointF at(left + offset.x(), top + toReal(line.ascent - cell.ascent));
+            const QPointF at(left - cell.regionLeft + offset.x(), top + toReal(line.ascent - cell.ascent));
             QList<QTextLayout::FormatRange> selections;
             if (lineSelected) {
                 const int a = qMax(selStart - start - cell.start, 0);
                 const int b = qMin(selEnd - start - cell.start, cell.length);
                 if (b > a) {
-                    const QTextLine textLine = cell.layout->lineAt(0);
                     if (a == 0 && b == cell.length) {
                         painter.fillRect(QRectF(left + offset.x(), top, right - left, line.height), highlight);
                     } else {
                         for (int p = a; p < b;) {
-                            const int next = cell.layout->nextCursorPosition(p);
-                            const qreal x1 = textLine.cursorToX(p);
-                            const qreal x2 = textLine.cursorToX(next);
+                            const int next = qMax(cell.next(p), p + 1);
+                            const qreal x1 = cell.xOf(p);
+                            const qreal x2 = cell.xOf(next);
                             painter.fillRect(QRectF(left + offset.x() + qMin(x1, x2), top, std::abs(x2 - x1), line.height),
                                              highlight);
                             p = next;
                         }
                     }
-                    selections.append({a, b - a, selectedFormat});
+                    selections.append({a + cell.lead, b - a, selectedFormat});
                 }
                 const int tab = start + cell.end();
                 if (i + 1 < line.cells.size() && tab >= selStart && tab < selEnd)
@@ -961,7 +1022,7 @@ int ResultView::nextPosition(int position, bool word) const
     const Cell &cell = line.cells[size_t(cellOf(line, offset))];
     if (offset >= cell.end())
         return position + 1;
-    return start + cell.start + cell.layout->nextCursorPosition(offset - cell.start);
+    return start + cell.start + cell.next(offset - cell.start);
 }
 
 int ResultView::previousPosition(int position, bool word) const
@@ -985,7 +1046,7 @@ int ResultView::previousPosition(int position, bool word) const
     const Cell &cell = line.cells[size_t(cellOf(line, offset))];
     if (offset <= cell.start)
         return position - 1;
-    return start + cell.start + cell.layout->previousCursorPosition(offset - cell.start);
+    return start + cell.start + cell.previous(offset - cell.start);
 }
 
 int ResultView::verticalMove(int position, int count) const
