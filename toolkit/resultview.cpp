@@ -625,8 +625,10 @@ void ResultView::insertText(const QString &text)
     replaceRange(from, to, plain);
     caret = anchor = from + int(plain.size());
     rememberedX = -1;
-    if (!plain.isEmpty())
+    if (!plain.isEmpty()) {
         notifyInsert(from, plain);
+        emit textInserted(from, plain);
+    }
     ensureCaretVisible();
     notifyCaret();
     if (hadSelection) {

@@ -55,6 +55,7 @@ public:
     QRect lineRect(int line) const; // viewport coordinates, full text width
 
 signals:
+    void textInserted(int position, const QString &text);
     void selectionChanged();
     void caretPositionChanged();
 
