@@ -296,7 +296,9 @@ void ResultView::layoutCell(Cell &cell, const Line &line) const
     QTextLine textLine = cell.layout->createLine();
     textLine.setPosition(QPointF(0, 0));
     cell.layout->endLayout();
-    const qreal natural = textLine.naturalTextWidth();
+    // The advance, not the natural width: a tab, and the next cell, start where the glyphs' advances end, even
+    // when the last glyph reaches past its advance.
+    const qreal natural = textLine.horizontalAdvance();
     if (cell.lead) {
         const qreal boundary = textLine.cursorToX(cell.lead);
         cell.regionLeft = line.rtl ? 0 : boundary;

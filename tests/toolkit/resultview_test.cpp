@@ -246,6 +246,9 @@ private slots:
         }
         names.remove(u'\n');
         QTest::newRow("names and tabs") << names;
+        // A line that reads right to left, its cells laid from the right; names only, where each cell's direction
+        // is its own (a bracket or digit at a cell's start resolves its direction from beyond the tab).
+        QTest::newRow("right to left") << u"مرحبا\tabc\tسلام عليكم\t山田太郎\tAnna\tメンバー7\tمرحبا\tZoë\t"_s;
         QTest::newRow("draw in one group") << [] {
             QString line;
             for (int i = 1; i <= 300; ++i)
