@@ -1260,6 +1260,12 @@ void ResultView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     const int position = positionAt(point);
+    // Held past the edge, the selection keeps growing as the view scrolls, as a text box's does.
+    dragPoint = point;
+    if (viewport()->rect().contains(point))
+        autoScroll.stop();
+    else if (!autoScroll.isActive())
+        autoScroll.start(50, this);
     switch (dragMode) {
     case Drag::Select:
         moveCaret(position, true);
@@ -1295,6 +1301,30 @@ void ResultView::mouseReleaseEvent(QMouseEvent *event)
     if (dragMode == Drag::Pending)
         moveCaret(positionAt(event->position().toPoint()), false);
     dragMode = Drag::None;
+    autoScroll.stop();
+}
+
+void ResultView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != autoScroll.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    const QRect area = viewport()->rect();
+    if (dragMode == Drag::None || area.contains(dragPoint)) {
+        autoScroll.stop();
+        return;
+    }
+    if (dragPoint.y() < area.top())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (dragPoint.y() > area.bottom())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (dragPoint.x() < area.left())
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (dragPoint.x() > area.right())
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (dragMode == Drag::Select)
+        moveCaret(positionAt(dragPoint), true);
 }
 
 void ResultView::mouseDoubleClickEvent(QMouseEvent *event)

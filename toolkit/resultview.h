@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -73,6 +74,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
 private:
@@ -141,6 +143,8 @@ private:
     int dragOriginStart = 0; // the word or line a double or triple click selected
     int dragOriginEnd = 0;
     QPoint pressPoint;
+    QPoint dragPoint;        // where the mouse is while a selection is dragged past the edge
+    QBasicTimer autoScroll;
     qint64 lastDoubleClick = -1;
     QPoint doubleClickPoint;
 
