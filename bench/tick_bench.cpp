@@ -2,13 +2,16 @@
 // result box was, both fed the writer's chunks in one run, each insertion followed by the painting it posts.
 //   tick_bench                      per-name cost at 256, 1024 and 2048 names, for 1, 16 and 128 groups
 //   TESSALY_BENCH_RUNS=n tick_bench  runs per figure (default 5; the median is printed)
+//   TESSALY_BENCH_GROUPS=16 ...      one group count only
 #include "engine/divisionplan.h"
 #include "engine/memberlist.h"
 #include "engine/resultwriter.h"
 #include "toolkit/editbox.h"
 #include "toolkit/resultview.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QPaintEvent>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -93,23 +96,45 @@ Box resultView()
             }};
 }
 
+// Counts the ticks whose painting covered the whole viewport.
+struct FullRepaints : QObject
+{
+    QWidget *viewport = nullptr;
+    bool full = false;
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QRect painted = static_cast<QPaintEvent *>(event)->region().boundingRect();
+            full = full || painted.contains(viewport->rect().adjusted(0, 0, 0, -viewport->height() / 2));
+        }
+        return false;
+    }
+};
+
 // One whole draw; the cost of each tick in milliseconds, insertion and painting.
-std::vector<double> drawInto(Box box, const std::vector<QString> &chunks)
+std::vector<double> drawInto(Box box, const std::vector<QString> &chunks, int *fullRepaints)
 {
     box.widget->resize(boxSize);
     box.widget->show();
     if (!QTest::qWaitForWindowExposed(box.widget.get()))
         return {};
     QCoreApplication::processEvents();
+    FullRepaints spy;
+    spy.viewport = static_cast<QAbstractScrollArea *>(box.widget.get())->viewport();
+    spy.viewport->installEventFilter(&spy);
     std::vector<double> costs;
     costs.reserve(chunks.size());
     QElapsedTimer clock;
     for (const QString &chunk : chunks) {
+        spy.full = false;
         clock.start();
         box.insert(chunk);
         QCoreApplication::processEvents();
         costs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        spy.count += spy.full ? 1 : 0;
     }
+    *fullRepaints = spy.count;
     return costs;
 }
 
@@ -137,14 +162,22 @@ int main(int argc, char **argv)
     std::printf("per-name cost of a tick, insertion and painting: mean of the %d ticks before each fill, median of "
                 "%d runs (ms)\n",
                 window, runs);
-    std::printf("%-7s %-6s %10s %10s %10s %12s\n", "groups", "box", "256", "1024", "2048", "2048/256");
+    std::printf("%-7s %-6s %10s %10s %10s %12s %14s\n", "groups", "box", "256", "1024", "2048", "2048/256",
+                "full repaints");
+    const int onlyGroups = qEnvironmentVariableIntValue("TESSALY_BENCH_GROUPS");
+    const bool viewOnly = qgetenv("TESSALY_BENCH_BOXES") == "view";
     for (int groups : {1, 16, 128}) {
+        if (onlyGroups > 0 && groups != onlyGroups)
+            continue;
         const std::vector<QString> chunks = chunksFor(groups);
         std::vector<double> stock[3], view[3];
+        int stockFull = 0;
+        int viewFull = 0;
         for (int run = 0; run < runs; ++run) {
             // Alternating keeps caches and clock states fair to both.
-            const std::vector<double> s = drawInto(stockBox(), chunks);
-            const std::vector<double> v = drawInto(resultView(), chunks);
+            const std::vector<double> s = viewOnly ? std::vector<double>(chunks.size(), 1.0)
+                                                   : drawInto(stockBox(), chunks, &stockFull);
+            const std::vector<double> v = drawInto(resultView(), chunks, &viewFull);
             if (s.empty() || v.empty())
                 return 1;
             for (int f = 0; f < 3; ++f) {
@@ -157,10 +190,10 @@ int main(int argc, char **argv)
             stockFigures[f] = median(stock[f]);
             viewFigures[f] = median(view[f]);
         }
-        std::printf("%-7d %-6s %10.3f %10.3f %10.3f %12.2f\n", groups, "stock", stockFigures[0], stockFigures[1],
-                    stockFigures[2], stockFigures[2] / stockFigures[0]);
-        std::printf("%-7d %-6s %10.3f %10.3f %10.3f %12.2f\n", groups, "view", viewFigures[0], viewFigures[1],
-                    viewFigures[2], viewFigures[2] / viewFigures[0]);
+        std::printf("%-7d %-6s %10.3f %10.3f %10.3f %12.2f %14d\n", groups, "stock", stockFigures[0],
+                    stockFigures[1], stockFigures[2], stockFigures[2] / stockFigures[0], stockFull);
+        std::printf("%-7d %-6s %10.3f %10.3f %10.3f %12.2f %14d\n", groups, "view", viewFigures[0], viewFigures[1],
+                    viewFigures[2], viewFigures[2] / viewFigures[0], viewFull);
         std::printf("%-7d %-6s %10.1f %10.1f %10.1f\n", groups, "ratio", stockFigures[0] / viewFigures[0],
                     stockFigures[1] / viewFigures[1], stockFigures[2] / viewFigures[2]);
         std::fflush(stdout);
