@@ -1,5 +1,7 @@
 #include "toolkit/resultview.h"
 
+#include "toolkit/selectiontext.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -50,13 +52,6 @@ QString normalised(const QString &text)
         if (isBreak(c))
             c = u'\n';
     return result;
-}
-
-QMimeData *plainTextMime(const QString &text)
-{
-    auto *data = new QMimeData;
-    data->setText(text);
-    return data;
 }
 
 } // namespace
@@ -877,7 +872,7 @@ void ResultView::copy() const
 
 QMimeData *ResultView::selectionMime() const
 {
-    return plainTextMime(selectedText());
+    return mimeDataFromText(selectedText());
 }
 
 // ---- painting -----------------------------------------------------------------------------------------------
