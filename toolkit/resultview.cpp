@@ -471,11 +471,6 @@ int ResultView::lineAtY(int contentY) const
     return qBound(0, int(it - lineTops.begin()) - 1, int(lines.size()) - 1);
 }
 
-int ResultView::firstVisibleLine() const
-{
-    return qBound(0, verticalScrollBar()->value(), int(lines.size()) - 1);
-}
-
 qreal ResultView::caretX(int position) const
 {
     position = qBound(0, position, length);
@@ -883,7 +878,7 @@ void ResultView::paintEvent(QPaintEvent *event)
     const QRect exposed = event->rect();
     const QPoint offset = contentOffset();
     const QPalette &pal = palette();
-    const QPalette::ColorGroup group = hasFocus() || !isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
     const QColor textColor = pal.color(QPalette::Active, QPalette::Text);
     const QColor highlight = pal.color(group, QPalette::Highlight);
     const QColor highlightText = pal.color(group, QPalette::HighlightedText);
@@ -1202,11 +1197,6 @@ void ResultView::selectLineAt(int position)
     dragOriginStart = lineStarts[size_t(l)];
     dragOriginEnd = l + 1 < int(lines.size()) ? lineStarts[size_t(l) + 1] : length;
     setSelection(dragOriginStart, dragOriginEnd);
-}
-
-bool ResultView::viewportEvent(QEvent *event)
-{
-    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void ResultView::mousePressEvent(QMouseEvent *event)

@@ -75,7 +75,6 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
 
 private:
     struct Cell;
@@ -95,12 +94,10 @@ private:
 
     // Positions.
     int lineOf(int position) const;
-    int lineStartOf(int line) const { return lineStarts[size_t(line)]; }
     int cellOf(const Line &line, int offset) const;
     qreal cellLeft(const Line &line, const Cell &cell) const; // content x of the cell's left edge
     int topOf(int line) const { return lineTops[size_t(line)]; }
     int lineAtY(int contentY) const;
-    int firstVisibleLine() const;
     QPoint contentOffset() const; // content to viewport
 
     // Editing.
