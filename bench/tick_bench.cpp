@@ -1,5 +1,6 @@
-// Cost of one tick of the draw in the result box: the result view against a stock QPlainTextEdit set up as the
-// result box was, both fed the writer's chunks in one run, each insertion followed by the painting it posts.
+// Cost of one tick of the draw in the result box: the result view against a stock QPlainTextEdit set up as
+// the result box was, both fed the writer's chunks in one run, each insertion followed by the painting it
+// posts.
 //   tick_bench                      per-name cost at 256, 1024 and 2048 names, for 1, 16 and 128 groups
 //   TESSALY_BENCH_RUNS=n tick_bench  runs per figure (default 5; the median is printed)
 //   TESSALY_BENCH_GROUPS=16 ...      one group count only
@@ -11,8 +12,8 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QPaintEvent>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <algorithm>
@@ -79,7 +80,8 @@ Box stockBox()
     box->setFont(resultFont());
     toolkit::fitTabStops(box);
     toolkit::hideCaret(box);
-    return {std::unique_ptr<QWidget>(box), [box](const QString &chunk) { toolkit::replaceSelection(box, chunk); }};
+    return {std::unique_ptr<QWidget>(box),
+            [box](const QString &chunk) { toolkit::replaceSelection(box, chunk); }};
 }
 
 Box resultView()
@@ -159,9 +161,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int asked = qEnvironmentVariableIntValue("TESSALY_BENCH_RUNS");
     const int runs = asked > 0 ? asked : 5;
-    std::printf("per-name cost of a tick, insertion and painting: mean of the %d ticks before each fill, median of "
-                "%d runs (ms)\n",
-                window, runs);
+    std::printf(
+        "per-name cost of a tick, insertion and painting: mean of the %d ticks before each fill, median of "
+        "%d runs (ms)\n",
+        window, runs);
     std::printf("%-7s %-6s %10s %10s %10s %12s %14s\n", "groups", "box", "256", "1024", "2048", "2048/256",
                 "full repaints");
     const int onlyGroups = qEnvironmentVariableIntValue("TESSALY_BENCH_GROUPS");
@@ -175,8 +178,8 @@ int main(int argc, char **argv)
         int viewFull = 0;
         for (int run = 0; run < runs; ++run) {
             // Alternating keeps caches and clock states fair to both.
-            const std::vector<double> s = viewOnly ? std::vector<double>(chunks.size(), 1.0)
-                                                   : drawInto(stockBox(), chunks, &stockFull);
+            const std::vector<double> s =
+                viewOnly ? std::vector<double>(chunks.size(), 1.0) : drawInto(stockBox(), chunks, &stockFull);
             const std::vector<double> v = drawInto(resultView(), chunks, &viewFull);
             if (s.empty() || v.empty())
                 return 1;
@@ -192,8 +195,8 @@ int main(int argc, char **argv)
         }
         std::printf("%-7d %-6s %10.3f %10.3f %10.3f %12.2f %14d\n", groups, "stock", stockFigures[0],
                     stockFigures[1], stockFigures[2], stockFigures[2] / stockFigures[0], stockFull);
-        std::printf("%-7d %-6s %10.3f %10.3f %10.3f %12.2f %14d\n", groups, "view", viewFigures[0], viewFigures[1],
-                    viewFigures[2], viewFigures[2] / viewFigures[0], viewFull);
+        std::printf("%-7d %-6s %10.3f %10.3f %10.3f %12.2f %14d\n", groups, "view", viewFigures[0],
+                    viewFigures[1], viewFigures[2], viewFigures[2] / viewFigures[0], viewFull);
         std::printf("%-7d %-6s %10.1f %10.1f %10.1f\n", groups, "ratio", stockFigures[0] / viewFigures[0],
                     stockFigures[1] / viewFigures[1], stockFigures[2] / viewFigures[2]);
         std::fflush(stdout);

@@ -11,8 +11,8 @@
 #include <QDrag>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
@@ -90,7 +90,8 @@ struct ResultView::Line
     int height = 0;
 };
 
-// ---- the screen reader's view -------------------------------------------------------------------------------
+// ---- the screen reader's view
+// -------------------------------------------------------------------------------
 
 class ResultViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
@@ -142,7 +143,10 @@ public:
     }
     int cursorPosition() const override { return view()->caretPosition(); }
     void setCursorPosition(int position) override { view()->setCaretPosition(position); }
-    QString text(int startOffset, int endOffset) const override { return view()->textRange(startOffset, endOffset); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return view()->textRange(startOffset, endOffset);
+    }
     int characterCount() const override { return view()->characterCount(); }
     QRect characterRect(int offset) const override
     {
@@ -199,7 +203,8 @@ QAccessibleInterface *accessibleFactory(const QString &className, QObject *objec
 
 } // namespace
 
-// ---- construction -------------------------------------------------------------------------------------------
+// ---- construction
+// -------------------------------------------------------------------------------------------
 
 ResultView::ResultView(QWidget *parent) : QAbstractScrollArea(parent)
 {
@@ -230,7 +235,8 @@ int ResultView::lineCount() const
     return int(lines.size());
 }
 
-// ---- layout -------------------------------------------------------------------------------------------------
+// ---- layout
+// -------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -248,8 +254,9 @@ char32_t codePointAt(const QString &text, int i)
     return c.unicode();
 }
 
-// Within a whole line, digits, brackets and marks at a cell's start take the script of the text before the tab,
-// and with it that script's font; alone they would take the default one. The character that lends its script.
+// Within a whole line, digits, brackets and marks at a cell's start take the script of the text before the
+// tab, and with it that script's font; alone they would take the default one. The character that lends its
+// script.
 QString scriptContext(const QString &text, int cellStart, int cellLength)
 {
     if (cellLength == 0 || cellStart == 0 || !takesNeighboursScript(codePointAt(text, cellStart)))
@@ -291,8 +298,8 @@ void ResultView::layoutCell(Cell &cell, const Line &line) const
     QTextLine textLine = cell.layout->createLine();
     textLine.setPosition(QPointF(0, 0));
     cell.layout->endLayout();
-    // The advance, not the natural width: a tab, and the next cell, start where the glyphs' advances end, even
-    // when the last glyph reaches past its advance.
+    // The advance, not the natural width: a tab, and the next cell, start where the glyphs' advances end,
+    // even when the last glyph reaches past its advance.
     const qreal natural = textLine.horizontalAdvance();
     if (cell.lead) {
         const qreal boundary = textLine.cursorToX(cell.lead);
@@ -408,7 +415,8 @@ void ResultView::restackFrom(int first)
 
 void ResultView::updateScrollBars()
 {
-    // As a QPlainTextEdit has them: vertical in lines, up to where the last lines just fit; horizontal in pixels.
+    // As a QPlainTextEdit has them: vertical in lines, up to where the last lines just fit; horizontal in
+    // pixels.
     const int visible = viewport()->height() - margin - 1;
     int fromBottom = 0;
     int y = 0;
@@ -433,7 +441,8 @@ void ResultView::updateScrollBars()
     }
 }
 
-// ---- positions ----------------------------------------------------------------------------------------------
+// ---- positions
+// ----------------------------------------------------------------------------------------------
 
 int ResultView::lineOf(int position) const
 {
@@ -503,7 +512,8 @@ QRect ResultView::lineRect(int l) const
 {
     const QPoint offset = contentOffset();
     const Line &line = lines[size_t(l)];
-    return QRect(margin + offset.x(), topOf(l) + offset.y(), int(std::ceil(toReal(line.width))) + 1, line.height);
+    return QRect(margin + offset.x(), topOf(l) + offset.y(), int(std::ceil(toReal(line.width))) + 1,
+                 line.height);
 }
 
 int ResultView::positionAt(const QPoint &viewportPoint) const
@@ -537,7 +547,8 @@ int ResultView::positionAt(const QPoint &viewportPoint) const
     return start + best;
 }
 
-// ---- text in and out ----------------------------------------------------------------------------------------
+// ---- text in and out
+// ----------------------------------------------------------------------------------------
 
 QString ResultView::toPlainText() const
 {
@@ -662,7 +673,8 @@ void ResultView::replaceRange(int from, int to, const QString &text)
                          bool keptRtl, bool hasHead) {
         const bool rtl = line.text.isRightToLeft();
         const int middleFrom = firstChanged == 0 ? 0 : line.cells[firstChanged - 1].end() + 1;
-        const int middleTo = keptTail.empty() ? int(line.text.size()) : keptTail.front().start + tailShift - 1;
+        const int middleTo =
+            keptTail.empty() ? int(line.text.size()) : keptTail.front().start + tailShift - 1;
         line.cells.resize(firstChanged);
         const bool headStale = hasHead && line.rtl != rtl;
         line.rtl = rtl;
@@ -713,7 +725,8 @@ void ResultView::replaceRange(int from, int to, const QString &text)
                    headKeep > 0);
         }
         lines.erase(lines.begin() + l1, lines.begin() + l2 + 1);
-        lines.insert(lines.begin() + l1, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+        lines.insert(lines.begin() + l1, std::make_move_iterator(fresh.begin()),
+                     std::make_move_iterator(fresh.end()));
     }
     restackFrom(l1);
 
@@ -734,7 +747,8 @@ void ResultView::replaceRange(int from, int to, const QString &text)
     if (int(lines.size()) == oldLines && changed.height == oldHeight && newLast == l1) {
         QRect strip = lineRect(l1);
         if (!changed.rtl && changedCell < changed.cells.size()) {
-            const int left = int(std::floor(cellLeft(changed, changed.cells[changedCell]))) + contentOffset().x() - 1;
+            const int left =
+                int(std::floor(cellLeft(changed, changed.cells[changedCell]))) + contentOffset().x() - 1;
             strip.setLeft(qMax(strip.left(), left));
         } else {
             strip.setLeft(0);
@@ -742,11 +756,13 @@ void ResultView::replaceRange(int from, int to, const QString &text)
         strip.setRight(viewport()->width());
         viewport()->update(strip);
     } else {
-        viewport()->update(QRect(0, topOf(l1) + contentOffset().y(), viewport()->width(), viewport()->height()));
+        viewport()->update(
+            QRect(0, topOf(l1) + contentOffset().y(), viewport()->width(), viewport()->height()));
     }
 }
 
-// ---- caret and selection ------------------------------------------------------------------------------------
+// ---- caret and selection
+// ------------------------------------------------------------------------------------
 
 void ResultView::setCaretPosition(int position, bool keepAnchor)
 {
@@ -783,7 +799,9 @@ void ResultView::moveCaret(int position, bool keepAnchor, bool remember)
         anchor = position;
     if (remember)
         rememberedX = -1;
-    const bool selectionMoved = oldHas != hasSelection() || (hasSelection() && (oldStart != selectionStart() || oldEnd != selectionEnd()));
+    const bool selectionMoved =
+        oldHas != hasSelection() ||
+        (hasSelection() && (oldStart != selectionStart() || oldEnd != selectionEnd()));
     if (selectionMoved)
         repaintSelectionChange(oldStart, oldEnd);
     if (caretPixels > 0 && oldCaret != caret) {
@@ -870,7 +888,8 @@ QMimeData *ResultView::selectionMime() const
     return mimeDataFromText(selectedText());
 }
 
-// ---- painting -----------------------------------------------------------------------------------------------
+// ---- painting
+// -----------------------------------------------------------------------------------------------
 
 void ResultView::paintEvent(QPaintEvent *event)
 {
@@ -900,8 +919,8 @@ void ResultView::paintEvent(QPaintEvent *event)
         const qreal visibleRight = exposed.right() - offset.x() + 1;
         const bool lineSelected = selStart < start + line.text.size() + 1 && selEnd > start;
 
-        // Cells in reading order sit left to right on a left-to-right line, so the first one to draw is found by
-        // search; a right-to-left line is walked whole.
+        // Cells in reading order sit left to right on a left-to-right line, so the first one to draw is found
+        // by search; a right-to-left line is walked whole.
         size_t from = 0;
         if (!line.rtl) {
             const qint64 leftFixed = toFixed(visibleLeft - margin);
@@ -936,14 +955,16 @@ void ResultView::paintEvent(QPaintEvent *event)
                 const int b = qMin(selEnd - start - cell.start, cell.length);
                 if (b > a) {
                     if (a == 0 && b == cell.length) {
-                        painter.fillRect(QRectF(left + offset.x(), top, right - left, line.height), highlight);
+                        painter.fillRect(QRectF(left + offset.x(), top, right - left, line.height),
+                                         highlight);
                     } else {
                         for (int p = a; p < b;) {
                             const int next = qMax(cell.next(p), p + 1);
                             const qreal x1 = cell.xOf(p);
                             const qreal x2 = cell.xOf(next);
-                            painter.fillRect(QRectF(left + offset.x() + qMin(x1, x2), top, std::abs(x2 - x1), line.height),
-                                             highlight);
+                            painter.fillRect(
+                                QRectF(left + offset.x() + qMin(x1, x2), top, std::abs(x2 - x1), line.height),
+                                highlight);
                             p = next;
                         }
                     }
@@ -951,10 +972,13 @@ void ResultView::paintEvent(QPaintEvent *event)
                 }
                 const int tab = start + cell.end();
                 if (i + 1 < line.cells.size() && tab >= selStart && tab < selEnd)
-                    painter.fillRect(QRectF(gapLeft + offset.x(), top, gapRight - gapLeft, line.height), highlight);
-                else if (i + 1 == line.cells.size() && tab >= selStart && tab < selEnd && l + 1 < int(lines.size()))
-                    painter.fillRect(QRectF(margin + toReal(line.width) + offset.x(), top, spaceWidth, line.height),
+                    painter.fillRect(QRectF(gapLeft + offset.x(), top, gapRight - gapLeft, line.height),
                                      highlight);
+                else if (i + 1 == line.cells.size() && tab >= selStart && tab < selEnd &&
+                         l + 1 < int(lines.size()))
+                    painter.fillRect(
+                        QRectF(margin + toReal(line.width) + offset.x(), top, spaceWidth, line.height),
+                        highlight);
             }
             cell.layout->draw(&painter, at, selections);
         }
@@ -992,7 +1016,8 @@ void ResultView::changeEvent(QEvent *event)
     }
 }
 
-// ---- keyboard -----------------------------------------------------------------------------------------------
+// ---- keyboard
+// -----------------------------------------------------------------------------------------------
 
 int ResultView::nextPosition(int position, bool word) const
 {
@@ -1009,7 +1034,8 @@ int ResultView::nextPosition(int position, bool word) const
         finder.setPosition(offset);
         // Stop at the start of the next word, as a text edit does.
         int next = int(finder.toNextBoundary());
-        while (next > 0 && next < line.text.size() && !(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
+        while (next > 0 && next < line.text.size() &&
+               !(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
             next = int(finder.toNextBoundary());
         return start + (next < 0 ? int(line.text.size()) : next);
     }
@@ -1067,7 +1093,21 @@ void ResultView::keyPressEvent(QKeyEvent *event)
         QKeySequence::StandardKey select;
         int kind;
     };
-    enum { Next, Previous, NextWord, PreviousWord, LineStart, LineEnd, DocStart, DocEnd, Down, Up, PageDown, PageUp };
+    enum
+    {
+        Next,
+        Previous,
+        NextWord,
+        PreviousWord,
+        LineStart,
+        LineEnd,
+        DocStart,
+        DocEnd,
+        Down,
+        Up,
+        PageDown,
+        PageUp
+    };
     static const Move moves[] = {
         {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, Next},
         {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, Previous},
@@ -1095,15 +1135,34 @@ void ResultView::keyPressEvent(QKeyEvent *event)
         bool keepX = false;
         const int l = lineOf(caret);
         switch (kind) {
-        case Next: target = nextPosition(caret, false); break;
-        case Previous: target = previousPosition(caret, false); break;
-        case NextWord: target = nextPosition(caret, true); break;
-        case PreviousWord: target = previousPosition(caret, true); break;
-        case LineStart: target = lineStarts[size_t(l)]; break;
-        case LineEnd: target = lineStarts[size_t(l)] + int(lines[size_t(l)].text.size()); break;
-        case DocStart: target = 0; break;
-        case DocEnd: target = length; break;
-        case Down: case Up: case PageDown: case PageUp: {
+        case Next:
+            target = nextPosition(caret, false);
+            break;
+        case Previous:
+            target = previousPosition(caret, false);
+            break;
+        case NextWord:
+            target = nextPosition(caret, true);
+            break;
+        case PreviousWord:
+            target = previousPosition(caret, true);
+            break;
+        case LineStart:
+            target = lineStarts[size_t(l)];
+            break;
+        case LineEnd:
+            target = lineStarts[size_t(l)] + int(lines[size_t(l)].text.size());
+            break;
+        case DocStart:
+            target = 0;
+            break;
+        case DocEnd:
+            target = length;
+            break;
+        case Down:
+        case Up:
+        case PageDown:
+        case PageUp: {
             const int page = qMax(1, verticalScrollBar()->pageStep());
             const int count = kind == Down ? 1 : kind == Up ? -1 : kind == PageDown ? page : -page;
             const qreal x = rememberedX >= 0 ? rememberedX : caretX(caret);
@@ -1115,7 +1174,8 @@ void ResultView::keyPressEvent(QKeyEvent *event)
             keepX = true;
             break;
         }
-        default: break;
+        default:
+            break;
         }
         if (!keepX)
             moveCaret(target, select);
@@ -1161,7 +1221,8 @@ void ResultView::focusOutEvent(QFocusEvent *event)
         viewport()->update(caretRect(caret).adjusted(-1, 0, 1, 0));
 }
 
-// ---- mouse --------------------------------------------------------------------------------------------------
+// ---- mouse
+// --------------------------------------------------------------------------------------------------
 
 void ResultView::selectWordAt(int position)
 {
@@ -1208,10 +1269,10 @@ void ResultView::mousePressEvent(QMouseEvent *event)
     const QPoint point = event->position().toPoint();
     const int position = positionAt(point);
     pressPoint = point;
-    const bool triple = lastDoubleClick >= 0
-                        && QDateTime::currentMSecsSinceEpoch() - lastDoubleClick
-                               < QGuiApplication::styleHints()->mouseDoubleClickInterval()
-                        && (point - doubleClickPoint).manhattanLength() < QApplication::startDragDistance();
+    const bool triple = lastDoubleClick >= 0 &&
+                        QDateTime::currentMSecsSinceEpoch() - lastDoubleClick <
+                            QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                        (point - doubleClickPoint).manhattanLength() < QApplication::startDragDistance();
     lastDoubleClick = -1;
     if (triple) {
         selectLineAt(position);
@@ -1344,7 +1405,8 @@ void ResultView::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
-// ---- accessibility ------------------------------------------------------------------------------------------
+// ---- accessibility
+// ------------------------------------------------------------------------------------------
 
 void ResultView::notifyInsert(int position, const QString &text)
 {

@@ -1,4 +1,5 @@
-// The result view against a QPlainTextEdit set up as the result box was, and as a user and a screen reader meet it.
+// The result view against a QPlainTextEdit set up as the result box was, and as a user and a screen reader
+// meet it.
 #include "toolkit/editbox.h"
 #include "toolkit/resultview.h"
 
@@ -18,9 +19,10 @@
 
 using namespace Qt::StringLiterals;
 
-// The offscreen platform has no screen reader bridge, so nothing ever turns accessibility on and Qt drops every
-// event before the update handler sees it. The platform's own switch is flipped here, as a bridge flips it when
-// a screen reader starts; these are Qt's exported platform classes, declared with just the members used.
+// The offscreen platform has no screen reader bridge, so nothing ever turns accessibility on and Qt drops
+// every event before the update handler sees it. The platform's own switch is flipped here, as a bridge flips
+// it when a screen reader starts; these are Qt's exported platform classes, declared with just the members
+// used.
 class QPlatformAccessibility
 {
 public:
@@ -108,8 +110,8 @@ qreal stockLineHeight(const QPlainTextEdit &box, int position)
 }
 
 // Exact x is compared on lines that read left to right throughout: with right-to-left runs a QPlainTextEdit
-// places the caret by rules of its own (visual cursor movement across the runs of the whole line), and the view
-// keeps to each cell's logical caret.
+// places the caret by rules of its own (visual cursor movement across the runs of the whole line), and the
+// view keeps to each cell's logical caret.
 bool readsLeftToRight(const QString &line)
 {
     for (QChar c : line) {
@@ -129,8 +131,9 @@ bool readsLeftToRight(const QString &line)
 }
 
 const QStringList pieces = {
-    u"山田太郎"_s, u"Anna"_s, u"[12]"_s, u"\t"_s, u"\t"_s, u"\n"_s, u"مرحبا"_s, u"سلام عليكم"_s, u"e\u0301"_s,
-    u"a\u0308\u0323"_s, u"Zoë"_s, u" "_s, u"x y"_s, u"メンバー7"_s, u"١٢٣"_s, u"Ω"_s, u"ﾊﾝｶｸ"_s,
+    u"山田太郎"_s,   u"Anna"_s,    u"[12]"_s,          u"\t"_s,  u"\t"_s, u"\n"_s,  u"مرحبا"_s,
+    u"سلام عليكم"_s, u"e\u0301"_s, u"a\u0308\u0323"_s, u"Zoë"_s, u" "_s,  u"x y"_s, u"メンバー7"_s,
+    u"١٢٣"_s,        u"Ω"_s,       u"ﾊﾝｶｸ"_s,
 };
 
 struct Recorder
@@ -143,7 +146,8 @@ struct Recorder
             switch (event->type()) {
             case QAccessible::TextInserted: {
                 auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
-                events.append(new QAccessibleTextInsertEvent(e->object(), e->changePosition(), e->textInserted()));
+                events.append(
+                    new QAccessibleTextInsertEvent(e->object(), e->changePosition(), e->textInserted()));
                 break;
             }
             case QAccessible::TextCaretMoved: {
@@ -153,7 +157,8 @@ struct Recorder
             }
             case QAccessible::TextSelectionChanged: {
                 auto *e = static_cast<QAccessibleTextSelectionEvent *>(event);
-                events.append(new QAccessibleTextSelectionEvent(e->object(), e->selectionStart(), e->selectionEnd()));
+                events.append(
+                    new QAccessibleTextSelectionEvent(e->object(), e->selectionStart(), e->selectionEnd()));
                 break;
             }
             default:
@@ -227,10 +232,10 @@ private slots:
             const int caret = cursor.position();
             if (readsLeftToRight(cursor.block().text()))
                 QVERIFY2(qAbs(view->caretX(caret) - stockCaretX(*stock, caret)) < 0.001,
-                     qPrintable(u"step %1: x %2 against %3 in %4"_s.arg(step)
-                                    .arg(view->caretX(caret))
-                                    .arg(stockCaretX(*stock, caret))
-                                    .arg(stock->textCursor().block().text())));
+                         qPrintable(u"step %1: x %2 against %3 in %4"_s.arg(step)
+                                        .arg(view->caretX(caret))
+                                        .arg(stockCaretX(*stock, caret))
+                                        .arg(stock->textCursor().block().text())));
             QCOMPARE(view->caretRect(caret).height(), qRound(stockLineHeight(*stock, caret)));
         }
     }
@@ -246,9 +251,11 @@ private slots:
         }
         names.remove(u'\n');
         QTest::newRow("names and tabs") << names;
-        // A line that reads right to left, its cells laid from the right; names only, where each cell's direction
-        // is its own (a bracket or digit at a cell's start resolves its direction from beyond the tab).
-        QTest::newRow("right to left") << u"مرحبا\tabc\tسلام عليكم\t山田太郎\tAnna\tメンバー7\tمرحبا\tZoë\t"_s;
+        // A line that reads right to left, its cells laid from the right; names only, where each cell's
+        // direction is its own (a bracket or digit at a cell's start resolves its direction from beyond the
+        // tab).
+        QTest::newRow("right to left")
+            << u"مرحبا\tabc\tسلام عليكم\t山田太郎\tAnna\tメンバー7\tمرحبا\tZoë\t"_s;
         QTest::newRow("draw in one group") << [] {
             QString line;
             for (int i = 1; i <= 300; ++i)
@@ -312,7 +319,8 @@ private slots:
         QCOMPARE(view->caretX(7), stockCaretX(*stock, 7));
     }
 
-    // A draw in one group: past the right edge each name scrolls the view by just that name, the caret at the edge.
+    // A draw in one group: past the right edge each name scrolls the view by just that name, the caret at the
+    // edge.
     void longLineScrollsByTheLeastAmount()
     {
         auto view = makeView(resultFont());
@@ -328,7 +336,8 @@ private slots:
             QVERIFY(caret.left() >= 0);
             QVERIFY(caret.right() < view->viewport()->width());
             if (offsets.last() > 0)
-                QVERIFY2(caret.right() >= view->viewport()->width() - 8, qPrintable(QString::number(caret.right())));
+                QVERIFY2(caret.right() >= view->viewport()->width() - 8,
+                         qPrintable(QString::number(caret.right())));
         }
         QVERIFY(offsets.last() > 0);
         // The view never scrolls further than the caret moved.
@@ -447,7 +456,8 @@ private slots:
         for (bool selected : {false, true}) {
             if (selected)
                 view->setSelection(0, 4);
-            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), view->viewport()->mapToGlobal(QPoint(10, 10)));
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                    view->viewport()->mapToGlobal(QPoint(10, 10)));
             QCoreApplication::sendEvent(view->viewport(), &event);
             auto *menu = view->findChild<QMenu *>(u"resultContextMenu"_s);
             QVERIFY(menu);
