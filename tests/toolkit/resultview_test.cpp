@@ -478,6 +478,39 @@ private slots:
         }
     }
 
+    // The edit-box operations the forms use on the result box work on the view as on a text box.
+    void editBoxOperationsWorkOnTheView()
+    {
+        auto view = makeView(resultFont());
+        toolkit::setTextFromCrLf(view.get(), u"[1]\tA\r\n[2]\tB\r\n"_s);
+        QCOMPARE(view->lineCount(), 3);
+        QCOMPARE(toolkit::textAsCrLf(view.get()), u"[1]\tA\r\n[2]\tB\r\n"_s);
+        view->setCaretPosition(6);
+        toolkit::replaceSelection(view.get(), u"C\t"_s);
+        QCOMPARE(toolkit::textAsCrLf(view.get()), u"[1]\tA\r\nC\t[2]\tB\r\n"_s);
+        QCOMPARE(view->caretPosition(), 8);
+        view->setSelection(0, 3);
+        QCOMPARE(toolkit::selectionLength(view.get()), 3);
+        toolkit::replaceSelection(view.get(), u"x\r\ny"_s);
+        QCOMPARE(toolkit::textAsCrLf(view.get()), u"x\r\ny\tA\r\nC\t[2]\tB\r\n"_s);
+        QCOMPARE(toolkit::selectionLength(view.get()), 0);
+        QVERIFY(!toolkit::canUndo(view.get()));
+        toolkit::selectAllText(view.get());
+        QCOMPARE(toolkit::selectionLength(view.get()), view->characterCount());
+        QApplication::clipboard()->clear();
+        toolkit::copySelection(view.get());
+        QCOMPARE(QApplication::clipboard()->text(), u"x\ny\tA\nC\t[2]\tB\n"_s);
+        // Read-only: the editing commands change nothing.
+        toolkit::cutSelection(view.get());
+        toolkit::deleteSelection(view.get());
+        toolkit::pasteText(view.get());
+        QCOMPARE(toolkit::textAsCrLf(view.get()), u"x\r\ny\tA\r\nC\t[2]\tB\r\n"_s);
+        toolkit::hideCaret(view.get());
+        QCOMPARE(view->cursorWidth(), 0);
+        toolkit::setTextFromCrLf(view.get(), QString());
+        QCOMPARE(view->characterCount(), 0);
+    }
+
     void screenReaderReadsAndFollowsTheDraw()
     {
         QAccessible::installUpdateHandler(&Recorder::handler);
