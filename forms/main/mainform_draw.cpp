@@ -36,7 +36,7 @@ void MainForm::Generate()
     }
     const qint16 mode = checkedDivideMode();
     const qint16 value = engine::numericValue16(Text2->text());
-    const engine::PlanResult result = engine::makePlan(memberList.MemberCount, mode, value);
+    const engine::PlanResult result = engine::makePlan(memberList.memberCount, mode, value);
     if (!result.plan) {
         ShowRangeWarning(result.lo, result.hi);
         return;
@@ -51,7 +51,7 @@ void MainForm::Generate()
     writer.start(plan);
     // With no pace marked (only a damaged settings file does that) the middle pace stands in.
     const qint16 rate = checkedDispRate();
-    Timer1->setInterval(engine::intervalForSpeed(rate > 0 ? rate : 3));
+    Timer1->setInterval(engine::intervalForPace(rate > 0 ? rate : 3));
 }
 
 void MainForm::ShowRangeWarning(qint32 lo, qint32 hi)
