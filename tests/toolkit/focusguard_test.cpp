@@ -141,11 +141,9 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
+QObject *makeFocusGuardTest()
 {
-    QApplication app(argc, argv);
-    FocusGuardTest test;
-    return QTest::qExec(&test, argc, argv);
+    return new FocusGuardTest;
 }
 
 #include "focusguard_test.moc"
