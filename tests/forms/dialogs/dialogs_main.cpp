@@ -17,7 +17,8 @@ int main(int argc, char *argv[])
     app.setFont(QFont(toolkit::defaultFaceName(), 9));
 
     int status = 0;
-    for (auto make : {makeSequentialDialogTest, makeAboutDialogTest, makeFontChooserTest, makeHelpViewerTest}) {
+    for (auto make : {makeSequentialDialogTest, makeAboutDialogTest, makeFontChooserTest, makeHelpViewerTest,
+                      makeSelectionTextTest}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }

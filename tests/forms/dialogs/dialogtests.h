@@ -41,3 +41,4 @@ QObject *makeSequentialDialogTest();
 QObject *makeAboutDialogTest();
 QObject *makeFontChooserTest();
 QObject *makeHelpViewerTest();
+QObject *makeSelectionTextTest();
