@@ -1,5 +1,6 @@
 // The result view against a QPlainTextEdit set up as the result box was, and as a user and a screen reader
 // meet it.
+#include "toolkit/appinfo.h"
 #include "toolkit/editbox.h"
 #include "toolkit/resultview.h"
 
@@ -52,7 +53,7 @@ void turnAccessibilityOn()
 
 namespace {
 
-const QString resultFace = u"MS UI Gothic"_s;
+const QString resultFace = toolkit::defaultFaceName();
 
 QFont resultFont(int points = 12)
 {
@@ -574,5 +575,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(ResultViewTest)
+QObject *makeResultViewTest()
+{
+    return new ResultViewTest;
+}
+
 #include "resultview_test.moc"
