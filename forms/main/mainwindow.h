@@ -17,6 +17,7 @@ class QPlainTextEdit;
 
 namespace toolkit {
 class CommandButton;
+class ResultView;
 class IntervalTimer;
 class SeparatorLine;
 class MouseLabel;
@@ -84,7 +85,7 @@ private:
     QLineEdit *divideValueBox = nullptr;
     toolkit::CommandButton *generateButton = nullptr;
     QLabel *resultLabel = nullptr;
-    QPlainTextEdit *resultBox = nullptr;
+    toolkit::ResultView *resultBox = nullptr;
     toolkit::IntervalTimer *drawTimer = nullptr;
     std::array<toolkit::SeparatorLine *, 2> separatorLines{}; // the dark line and the light one below it
 

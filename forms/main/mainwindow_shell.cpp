@@ -11,6 +11,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/editbox.h"
 #include "toolkit/helpviewer.h"
+#include "toolkit/resultview.h"
 #include "toolkit/screen.h"
 #include "toolkit/shell.h"
 #include "toolkit/window.h"
@@ -82,11 +83,10 @@ void MainWindow::createControls()
     generateButton = named(new toolkit::CommandButton(client), u"generateButton"_s);
     generateButton->setText(toolkit::loadText(resources::GenerateText));
     resultLabel = named(new QLabel(u"結果(&R)"_s, client), u"resultLabel"_s);
-    resultBox = makeTextBox(client, u"resultBox"_s);
-    resultBox->setReadOnly(true);
-    resultBox->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    resultBox->setUndoRedoEnabled(false);
-    resultBox->setFocusPolicy(Qt::StrongFocus);
+    // Read-only and selectable; its own view so that a tick costs the same however much the draw has written.
+    resultBox = named(new toolkit::ResultView(client), u"resultBox"_s);
+    resultBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    resultBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont resultFont(toolkit::defaultFaceName(), 12);
     resultFont.setWeight(QFont::Normal);
     resultBox->setFont(resultFont);
@@ -209,7 +209,7 @@ void MainWindow::connectEvents()
         control->installEventFilter(this);
     connect(clearMembersAction, &QAction::triggered, this, [this] { memberBox->setPlainText(QString()); });
     connect(clearDivideValueAction, &QAction::triggered, this, [this] { divideValueBox->setText(QString()); });
-    connect(clearResultAction, &QAction::triggered, this, [this] { resultBox->setPlainText(QString()); });
+    connect(clearResultAction, &QAction::triggered, this, [this] { resultBox->clear(); });
     connect(sequentialAction, &QAction::triggered, this, &MainWindow::enterSequentialNumbers);
     for (int mode = 0; mode < 3; ++mode)
         connect(divideModeActions[mode], &QAction::triggered, this, [this, mode] { chooseDivideMode(mode); });
@@ -263,7 +263,6 @@ void MainWindow::loadSettings()
     resultFont.setUnderline(stored.font.underline);
     resultFont.setWeight(QFont::Weight(stored.font.weight));
     resultBox->setFont(resultFont);
-    toolkit::fitTabStops(resultBox);
     toolkit::setForeColor(resultBox, stored.color);
     toolkit::hideCaret(resultBox);
     zeroPaddingValue = stored.zeroPadding;

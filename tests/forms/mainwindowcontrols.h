@@ -4,6 +4,7 @@
 #include "forms/main/mainwindow.h"
 #include "tests/support/widgets.h"
 #include "toolkit/controls.h"
+#include "toolkit/resultview.h"
 
 #include <QAction>
 #include <QLabel>
@@ -30,7 +31,10 @@ protected:
         return child<toolkit::CommandButton>(form.get(), QStringLiteral("generateButton"));
     }
     QLabel *resultLabel() const { return child<QLabel>(form.get(), QStringLiteral("resultLabel")); }
-    QPlainTextEdit *resultBox() const { return child<QPlainTextEdit>(form.get(), QStringLiteral("resultBox")); }
+    toolkit::ResultView *resultBox() const
+    {
+        return child<toolkit::ResultView>(form.get(), QStringLiteral("resultBox"));
+    }
     toolkit::IntervalTimer *drawTimer() const
     {
         return child<toolkit::IntervalTimer>(form.get(), QStringLiteral("drawTimer"));
