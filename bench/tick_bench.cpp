@@ -1,6 +1,6 @@
 // Cost of one tick of the draw: Tessaly's window running a real draw (its timer's tick, the result view's
-// insertion and the painting it posts), against a stock QPlainTextEdit set up as the result box was, placed as
-// the result box is in a window of the same size and fed the same chunks, side by side in one run; and the
+// insertion and the painting it posts), against a stock QPlainTextEdit set up as the result box was, placed
+// as the result box is in a window of the same size and fed the same chunks, side by side in one run; and the
 // result view on its own with the same chunks, to show what the window adds.
 //   tick_bench                        per-name cost at 256, 1024 and 2048 names, for 1, 16 and 128 groups
 //   TESSALY_BENCH_RUNS=n tick_bench   runs per figure (default 5; the median is printed)
@@ -22,6 +22,7 @@
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,7 +59,9 @@ struct FullRepaints : QObject
 struct Draw
 {
     std::vector<double> costs; // per tick, ms, insertion and painting
+    std::vector<bool> full;    // the tick repainted the whole viewport
     int fullRepaints = 0;
+    int scrolls = 0; // ticks that moved the horizontal scroll bar
 };
 
 // Times each tick: the step that inserts, then the painting it posted.
@@ -67,16 +70,21 @@ Draw timeTicks(QWidget *viewport, int ticks, const std::function<void(int)> &tic
     FullRepaints spy;
     spy.viewport = viewport;
     viewport->installEventFilter(&spy);
+    const QScrollBar *hbar =
+        static_cast<QAbstractScrollArea *>(viewport->parentWidget())->horizontalScrollBar();
     Draw draw;
     draw.costs.reserve(size_t(ticks));
     QElapsedTimer clock;
     for (int i = 0; i < ticks; ++i) {
         spy.full = false;
+        const int scrolled = hbar->value();
         clock.start();
         tick(i);
         QCoreApplication::processEvents();
         draw.costs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        draw.full.push_back(spy.full);
         spy.count += spy.full ? 1 : 0;
+        draw.scrolls += hbar->value() != scrolled ? 1 : 0;
     }
     viewport->removeEventFilter(&spy);
     draw.fullRepaints = spy.count;
@@ -122,6 +130,7 @@ WindowDraw drawInWindow(int groups)
         emit drawTimer->timeout();
         drawTimer->blockSignals(true);
     });
+
     result.windowSize = mainWindow.size();
     result.boxGeometry = resultBox->geometry();
     result.font = resultBox->font();
@@ -191,19 +200,29 @@ double median(std::vector<double> values)
 struct Figures
 {
     std::vector<double> atFill[3];
-    std::vector<double> fullRepaints;
+    std::vector<double> fullRepaints, scrolls, fullMean, otherMean;
 
     void add(const Draw &draw)
     {
         for (int f = 0; f < 3; ++f)
             atFill[f].push_back(meanBefore(draw.costs, fills[f]));
         fullRepaints.push_back(draw.fullRepaints);
+        scrolls.push_back(draw.scrolls);
+        double sums[2] = {0, 0};
+        int counts[2] = {0, 0};
+        for (size_t i = 0; i < draw.costs.size(); ++i) {
+            sums[draw.full[i] ? 1 : 0] += draw.costs[i];
+            ++counts[draw.full[i] ? 1 : 0];
+        }
+        otherMean.push_back(counts[0] ? sums[0] / counts[0] : 0);
+        fullMean.push_back(counts[1] ? sums[1] / counts[1] : 0);
     }
     double at(int f) const { return median(atFill[f]); }
     void print(int groups, const char *name) const
     {
-        std::printf("%-7d %-7s %9.3f %9.3f %9.3f %10.2f %14.0f\n", groups, name, at(0), at(1), at(2), at(2) / at(0),
-                    median(fullRepaints));
+        std::printf("%-7d %-7s %9.3f %9.3f %9.3f %10.2f %8.0f %8.0f %9.3f %9.3f\n", groups, name, at(0),
+                    at(1), at(2), at(2) / at(0), median(scrolls), median(fullRepaints), median(fullMean),
+                    median(otherMean));
     }
 };
 
@@ -217,11 +236,15 @@ int main(int argc, char **argv)
     const int runs = asked > 0 ? asked : 5;
     const int onlyGroups = qEnvironmentVariableIntValue("TESSALY_BENCH_GROUPS");
     const bool withStock = qgetenv("TESSALY_BENCH_BOXES") != "view";
-    std::printf("per-name cost of a tick, insertion and painting, in ms: mean of the %d ticks before each fill, "
-                "median of %d runs\n",
-                window, runs);
-    std::printf("%-7s %-7s %9s %9s %9s %10s %14s\n", "groups", "box", "256", "1024", "2048", "2048/256",
-                "full repaints");
+    std::printf(
+        "per-name cost of a tick, insertion and painting, in ms: mean of the %d ticks before each fill, "
+        "median of %d runs\n",
+        window, runs);
+    std::printf(
+        "columns: fills 256, 1024, 2048; then over the whole draw: ticks that scrolled sideways, ticks that "
+        "repainted the whole viewport, the mean cost of those and of the rest\n");
+    std::printf("%-7s %-7s %9s %9s %9s %10s %8s %8s %9s %9s\n", "groups", "box", "256", "1024", "2048",
+                "2048/256", "scrolls", "full", "full ms", "rest ms");
     for (int groups : {1, 16, 128}) {
         if (onlyGroups > 0 && groups != onlyGroups)
             continue;
@@ -236,6 +259,7 @@ int main(int argc, char **argv)
             if (withStock)
                 stock.add(drawInStockBox(windowDraw));
         }
+        std::printf("%-7d (%d of the %d ticks end a line)\n", groups, groups, memberCount);
         if (withStock)
             stock.print(groups, "stock");
         view.print(groups, "view");
