@@ -15,7 +15,8 @@ int main(int argc, char *argv[])
     app.setFont(QFont(QStringLiteral("MS UI Gothic"), 9));
 
     int status = 0;
-    for (auto make : {makeSequentialFormTest, makeAboutFormTest, makeFontChooserTest, makeHelpViewerTest}) {
+    for (auto make : {makeSequentialFormTest, makeAboutFormTest, makeFontChooserTest, makeHelpViewerTest,
+                      makeSelectionTextTest}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }

@@ -83,3 +83,4 @@ QObject *makeSequentialFormTest();
 QObject *makeAboutFormTest();
 QObject *makeFontChooserTest();
 QObject *makeHelpViewerTest();
+QObject *makeSelectionTextTest();
