@@ -365,6 +365,13 @@ private slots:
         QVERIFY(first->waitForStarted());
         const QString socket = dir->filePath(u"runtime/tessaly.socket"_s);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+        // One request served first, so that all the serving code has run once with descriptors to spare
+        // (a sanitizer's first look at an object needs some).
+        const int served = connectTo(socket);
+        QVERIFY(served >= 0);
+        QCOMPARE(::send(served, "raise\n", 6, MSG_NOSIGNAL), ssize_t(6));
+        QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(served), 10000);
+        ::close(served);
         const pid_t pid = pid_t(first->processId());
         rlimit normal{};
         QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, nullptr, &normal), 0);
