@@ -317,5 +317,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(SingleInstanceTest)
+QObject *makeSingleInstanceTest()
+{
+    return new SingleInstanceTest;
+}
 #include "singleinstance_test.moc"
