@@ -433,11 +433,16 @@ void ResultView::updateScrollBars()
         vbar->setPageStep(qMax(1, fromBottom));
     }
     QScrollBar *hbar = horizontalScrollBar();
+    // The range grows a viewport's width at a time: a range change repaints the whole scroll bar, which in
+    // some styles costs more than the rest of a tick together, and a draw in one group widens its line on
+    // every tick. So the bar may reach up to one viewport's width past the end of the widest line.
     const int documentWidth = int(toReal(widest64) + 2 * margin);
-    const int hmax = qMax(0, documentWidth - viewport()->width());
-    if (hbar->maximum() != hmax || hbar->pageStep() != viewport()->width()) {
+    const int width = qMax(1, viewport()->width());
+    const int overflow = documentWidth - width;
+    const int hmax = overflow <= 0 ? 0 : (overflow + width - 1) / width * width;
+    if (hbar->maximum() != hmax || hbar->pageStep() != width) {
         hbar->setRange(0, hmax);
-        hbar->setPageStep(viewport()->width());
+        hbar->setPageStep(width);
     }
 }
 
