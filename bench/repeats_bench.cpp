@@ -25,8 +25,8 @@ struct Case
     const char *name;
     int people;
     int groups;
-    int cap;         // rounds at most; 0: the bound for the smallest group
-    int target;      // what the issue asks for; 0: none
+    int cap;    // rounds at most; 0: the bound for the smallest group
+    int target; // what the issue asks for; 0: none
     double plannerSeconds;
     double firstSeconds; // planner CPU before the first draw
 };
@@ -67,7 +67,8 @@ SeedRun avoidingRun(const Case &c, quint64 seed)
     const QStringList people = engine::memberSet(members);
     const auto plan = engine::makePlan(c.people, engine::GroupCountMode, qint16(c.groups));
     const QList<int> sizes = engine::groupSizes(*plan.plan);
-    const int cap = c.cap > 0 ? c.cap : engine::plannedRoundBound(c.people, sizes, engine::PairCounts(c.people));
+    const int cap =
+        c.cap > 0 ? c.cap : engine::plannedRoundBound(c.people, sizes, engine::PairCounts(c.people));
     engine::DrawHistory history;
     SeedRun run;
     quint64 state = seed;
@@ -120,8 +121,7 @@ int plainRun(const Case &c, quint64 seed, int cap)
     return rounds;
 }
 
-template<typename T>
-double median(std::vector<T> values)
+template <typename T> double median(std::vector<T> values)
 {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -130,8 +130,10 @@ double median(std::vector<T> values)
 
 void usage()
 {
-    std::puts("repeats_bench [--cases=32/8,16/4,...|full] [--seeds=10] [--between=3] [--full=30] [--jobs=N]\n"
-              "  cases: 32/8 16/4 15/5 20/5 28/7 30/8 2048/128, and full (32/8 with --full seconds before each draw)");
+    std::puts(
+        "repeats_bench [--cases=32/8,16/4,...,full] [--seeds=10] [--between=3] [--full=30] [--jobs=N]\n"
+        "  cases: 32/8 16/4 15/5 20/5 28/7 30/8 2048/128, and full (32/8 with --full seconds before the\n"
+        "  first draw); seconds are planner CPU time, seeds run side by side on --jobs threads");
 }
 
 } // namespace
@@ -161,10 +163,10 @@ int main(int argc, char **argv)
         }
     }
     const Case all[] = {
-        {"32/8", 32, 8, 0, 8, between, between},   {"16/4", 16, 4, 0, 5, between, between},
-        {"15/5", 15, 5, 0, 7, between, between},   {"20/5", 20, 5, 0, 5, between, between},
-        {"28/7", 28, 7, 0, 0, between, between},   {"30/8", 30, 8, 0, 0, between, between},
-        {"2048/128", 2048, 128, 20, 0, between, between}, {"full", 32, 8, 0, 9, full, full},
+        {"32/8", 32, 8, 0, 8, between, between},          {"16/4", 16, 4, 0, 5, between, between},
+        {"15/5", 15, 5, 0, 7, between, between},          {"20/5", 20, 5, 0, 5, between, between},
+        {"28/7", 28, 7, 0, 0, between, between},          {"30/8", 30, 8, 0, 0, between, between},
+        {"2048/128", 2048, 128, 20, 0, between, between}, {"full", 32, 8, 0, 9, between, full},
     };
     std::printf("| Case | Plan | Plain draw | Avoiding repeats | Target | Generate's search (median, max) | "
                 "Planned at first draw |\n|---|---|---|---|---|---|---|\n");
@@ -191,7 +193,8 @@ int main(int argc, char **argv)
         for (int s = 0; s < seeds; ++s) {
             avoiding.push_back(runs[std::size_t(s)].rounds);
             firstPlanned.push_back(runs[std::size_t(s)].planned.front());
-            times.insert(times.end(), runs[std::size_t(s)].searchMs.begin(), runs[std::size_t(s)].searchMs.end());
+            times.insert(times.end(), runs[std::size_t(s)].searchMs.begin(),
+                         runs[std::size_t(s)].searchMs.end());
             plain.push_back(plainRun(c, 1000 + quint64(s), c.cap > 0 ? c.cap : 1000));
         }
         const auto plan = engine::makePlan(c.people, engine::GroupCountMode, qint16(c.groups));
@@ -206,8 +209,8 @@ int main(int argc, char **argv)
         for (const int r : avoiding)
             detail += std::to_string(r) + " ";
         std::printf("| %s%s | %d in %s | %g | %g (%s) | %s | %.2f ms, %.1f ms | %g |\n", c.name,
-                    c.plannerSeconds == c.firstSeconds && std::strcmp(c.name, "full") == 0 ? " (full planning)" : "",
-                    c.people, shape.c_str(), median(plain), median(avoiding), detail.c_str(),
+                    std::strcmp(c.name, "full") == 0 ? " (30 s before the first draw)" : "", c.people,
+                    shape.c_str(), median(plain), median(avoiding), detail.c_str(),
                     c.target ? std::to_string(c.target).c_str() : "", median(times),
                     *std::max_element(times.begin(), times.end()), median(firstPlanned));
         std::fflush(stdout);

@@ -159,7 +159,10 @@ public:
         cost /= 2;
     }
 
-    std::size_t index(int entry, int group) const { return std::size_t(entry) * std::size_t(groups) + std::size_t(group); }
+    std::size_t index(int entry, int group) const
+    {
+        return std::size_t(entry) * std::size_t(groups) + std::size_t(group);
+    }
     qint64 load(int entry) const { return weights[index(entry, groupOf[std::size_t(entry)])]; }
 
     qint64 delta(int a, int b) const
@@ -185,7 +188,8 @@ public:
         }
         groupOf[std::size_t(a)] = gb;
         groupOf[std::size_t(b)] = ga;
-        std::swap(slotEntry[std::size_t(slotOfEntry[std::size_t(a)])], slotEntry[std::size_t(slotOfEntry[std::size_t(b)])]);
+        std::swap(slotEntry[std::size_t(slotOfEntry[std::size_t(a)])],
+                  slotEntry[std::size_t(slotOfEntry[std::size_t(b)])]);
         std::swap(slotOfEntry[std::size_t(a)], slotOfEntry[std::size_t(b)]);
         cost += change;
     }
@@ -204,8 +208,8 @@ public:
 
 } // namespace
 
-qint64 roundCost(const std::vector<int> &personOfEntry, const std::vector<int> &entries, const QList<int> &sizes,
-                 const PairCounts &counts)
+qint64 roundCost(const std::vector<int> &personOfEntry, const std::vector<int> &entries,
+                 const QList<int> &sizes, const PairCounts &counts)
 {
     const SlotLayout layout(sizes);
     qint64 cost = 0;
@@ -228,6 +232,10 @@ RoundSearchResult searchRound(const std::vector<int> &personOfEntry, const QList
     RoundSearchResult result;
     const SlotLayout layout(sizes);
     const int n = int(personOfEntry.size());
+    if (budget.cancel && budget.cancel->load()) {
+        result.cancelled = true;
+        return result;
+    }
     if (layout.slotCount() != n || n == 0)
         return result;
     Random random(seed);
@@ -241,7 +249,8 @@ RoundSearchResult searchRound(const std::vector<int> &personOfEntry, const QList
     state.start(deal);
     std::vector<int> best = state.slotEntry;
     qint64 bestCost = state.cost;
-    // Past this many steps without a better round the search has settled; a fixed count keeps it reproducible.
+    // Past this many steps without a better round the search has settled; a fixed count keeps it
+    // reproducible.
     const qint64 stagnation = std::max<qint64>(2000, 20 * qint64(n));
     qint64 lastBetter = 0;
     std::vector<int> loaded;
@@ -340,7 +349,8 @@ const PlannedBlock *blockFor(const DrawHistory &history, const QStringList &peop
 
 } // namespace
 
-QList<Round> fittingPlannedRounds(const QStringList &members, const QList<int> &sizes, const DrawHistory &history)
+QList<Round> fittingPlannedRounds(const QStringList &members, const QList<int> &sizes,
+                                  const DrawHistory &history)
 {
     const QStringList people = memberSet(members);
     if (people.size() != members.size())
@@ -358,7 +368,8 @@ QList<Round> fittingPlannedRounds(const QStringList &members, const QList<int> &
             continue;
         bool fresh = true;
         for (int g = 0; g < layout.groups() && fresh; ++g) {
-            for (int i = layout.groupStart[std::size_t(g)]; i < layout.groupStart[std::size_t(g) + 1] && fresh; ++i) {
+            for (int i = layout.groupStart[std::size_t(g)];
+                 i < layout.groupStart[std::size_t(g) + 1] && fresh; ++i) {
                 for (int j = i + 1; j < layout.groupStart[std::size_t(g) + 1]; ++j) {
                     if (counts.at(deal[std::size_t(i)], deal[std::size_t(j)]) > 0) {
                         fresh = false;
@@ -373,15 +384,19 @@ QList<Round> fittingPlannedRounds(const QStringList &members, const QList<int> &
     return fitting;
 }
 
-AvoidingDraw drawAvoidingRepeats(const QStringList &members, const QList<int> &sizes, const DrawHistory &history,
-                                 quint64 seed, const SearchBudget &budget)
+AvoidingDraw drawAvoidingRepeats(const QStringList &members, const QList<int> &sizes,
+                                 const DrawHistory &history, quint64 seed, const SearchBudget &budget)
 {
     AvoidingDraw draw;
+    if (budget.cancel && budget.cancel->load()) {
+        draw.cancelled = true;
+        return draw;
+    }
     Random random(seed);
     const QList<Round> fitting = fittingPlannedRounds(members, sizes, history);
     if (!fitting.isEmpty()) {
-        // Groups of one size change places and members are shuffled within groups, so the stored plan does not
-        // tell which round, or which group, comes next.
+        // Groups of one size change places and members are shuffled within groups, so the stored plan does
+        // not tell which round, or which group, comes next.
         const Round &round = fitting[random.below(int(fitting.size()))];
         QList<int> groupAt(sizes.size());
         for (int g = 0; g < int(sizes.size()); ++g)

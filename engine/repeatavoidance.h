@@ -92,7 +92,8 @@ inline qint64 repeatWeight(int timesMet)
 }
 
 // Index-level search for one round. personOfEntry names the person of each member entry; the result lists the
-// entries slot by slot, the groups in the plan's order. Minimises the summed weight of the pairs who met before.
+// entries slot by slot, the groups in the plan's order. Minimises the summed weight of the pairs who met
+// before.
 struct RoundSearchResult
 {
     std::vector<int> entries; // empty when cancelled
@@ -104,8 +105,8 @@ RoundSearchResult searchRound(const std::vector<int> &personOfEntry, const QList
                               const PairCounts &counts, quint64 seed, const SearchBudget &budget);
 
 // The summed weight of the pairs in the same group who met before; entries as searchRound returns them.
-qint64 roundCost(const std::vector<int> &personOfEntry, const std::vector<int> &entries, const QList<int> &sizes,
-                 const PairCounts &counts);
+qint64 roundCost(const std::vector<int> &personOfEntry, const std::vector<int> &entries,
+                 const QList<int> &sizes, const PairCounts &counts);
 
 // Generate's choice while avoiding repeats: the members in the order the writer deals them into the plan's
 // groups. A planned round that still fits is taken when there is one, else the best round the search finds.
@@ -116,14 +117,15 @@ struct AvoidingDraw
     bool fromPlan = false;
     qint64 cost = 0; // of the pairs who met before
 };
-AvoidingDraw drawAvoidingRepeats(const QStringList &members, const QList<int> &sizes, const DrawHistory &history,
-                                 quint64 seed, const SearchBudget &budget);
+AvoidingDraw drawAvoidingRepeats(const QStringList &members, const QList<int> &sizes,
+                                 const DrawHistory &history, quint64 seed, const SearchBudget &budget);
 
 // Generate's own search budget: the CPU time it may take before it settles for the best found.
 inline constexpr qint64 DrawSearchCpuNanoseconds = 200'000'000;
 
 // The planned rounds of the block for these members and sizes that no drawn round has spoilt since.
-QList<Round> fittingPlannedRounds(const QStringList &members, const QList<int> &sizes, const DrawHistory &history);
+QList<Round> fittingPlannedRounds(const QStringList &members, const QList<int> &sizes,
+                                  const DrawHistory &history);
 
 // The groups of a draw that ran to its end, dealt from the order as the writer does.
 Round roundFromOrder(const QStringList &order, const QList<int> &sizes);

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <optional>
 #include <limits>
+#include <optional>
 
 namespace engine {
 
@@ -254,7 +254,8 @@ public:
         for (int p = 0; p < n; ++p) {
             for (int q = 0; q < n; ++q) {
                 if (p != q && schedule.metCount(p, q) == 0)
-                    unmet[std::size_t(p) * std::size_t(words) + std::size_t(q / 64)] |= quint64(1) << (q % 64);
+                    unmet[std::size_t(p) * std::size_t(words) + std::size_t(q / 64)] |= quint64(1)
+                                                                                        << (q % 64);
             }
         }
     }
@@ -420,7 +421,8 @@ private:
     std::size_t tabuAt(int r, int p) const { return std::size_t(r) * std::size_t(n) + std::size_t(p); }
     std::size_t tabuAt(int r, int p, int q) const
     {
-        return (std::size_t(r) * std::size_t(n) + std::size_t(std::min(p, q))) * std::size_t(n) + std::size_t(std::max(p, q));
+        return (std::size_t(r) * std::size_t(n) + std::size_t(std::min(p, q))) * std::size_t(n) +
+               std::size_t(std::max(p, q));
     }
     bool isTabu(int r, int p, int q) const
     {
@@ -669,7 +671,8 @@ std::vector<SlotRound> affineRounds(int n, const SlotLayout &layout, Random &ran
         for (int i = 0; i < s; ++i) {
             for (int j = 0; j < groups; ++j) {
                 const int g = field->add(j, field->negate(field->multiply(k, i)));
-                round[std::size_t(layout.groupStart[std::size_t(g)] + filled[std::size_t(g)]++)] = person(i, j);
+                round[std::size_t(layout.groupStart[std::size_t(g)] + filled[std::size_t(g)]++)] =
+                    person(i, j);
             }
         }
         rounds.push_back(std::move(round));
@@ -785,7 +788,8 @@ QList<Round> planRounds(const QStringList &members, const QList<int> &sizes, con
         }
     }
     const PairCounts counts = countPairs(people, history.drawn);
-    const std::vector<SlotRound> planned = planSchedule(n, sizes, counts, start, maxRounds, seed, budget, stats);
+    const std::vector<SlotRound> planned =
+        planSchedule(n, sizes, counts, start, maxRounds, seed, budget, stats);
     QList<Round> rounds;
     for (const SlotRound &roundSlots : planned) {
         Round round;

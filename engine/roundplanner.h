@@ -19,9 +19,9 @@ struct PlannerStats
 // (others they have not met) can still take, ⌊freedom / (s − 1)⌋, capped by what a block keeps.
 int plannedRoundBound(int people, const QList<int> &sizes, const PairCounts &history);
 
-// Index-level planner. history holds the pairs met in drawn rounds; start is an earlier schedule to go on from
-// (rounds that clash are dropped). Returns a schedule in which no pair meets twice and no pair of the history
-// meets again, extended one round at a time up to maxRounds.
+// Index-level planner. history holds the pairs met in drawn rounds; start is an earlier schedule to go on
+// from (rounds that clash are dropped). Returns a schedule in which no pair meets twice and no pair of the
+// history meets again, extended one round at a time up to maxRounds.
 std::vector<SlotRound> planSchedule(int people, const QList<int> &sizes, const PairCounts &history,
                                     const std::vector<SlotRound> &start, int maxRounds, quint64 seed,
                                     const SearchBudget &budget, PlannerStats *stats = nullptr);
