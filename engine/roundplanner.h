@@ -1,4 +1,5 @@
-// Planning future repeat-free rounds ahead of the draws: a freedom-guided greedy start, then tabu search.
+// Planning future repeat-free rounds ahead of the draws: an affine-grid or freedom-guided greedy start,
+// then local search on the conflicts.
 #pragma once
 
 #include "engine/repeatavoidance.h"
