@@ -111,7 +111,7 @@ int plainRun(const Case &c, quint64 seed, int cap)
     while (rounds < cap) {
         engine::MemberList list{people, qint32(people.size())};
         engine::shuffleMembers(list);
-        const engine::Round round = engine::roundFromOrder(list.Members, sizes);
+        const engine::Round round = engine::roundFromOrder(list.members, sizes);
         if (repeats(round, people, history))
             break;
         engine::recordDrawnRound(history, round);

@@ -24,8 +24,8 @@ using search::SlotLayout;
 QList<int> groupSizes(const DivisionPlan &plan)
 {
     QList<int> sizes;
-    for (int g = 0; g < plan.GroupCount; ++g)
-        sizes.append(g < plan.ShortGroups ? plan.GroupSize - 1 : plan.GroupSize);
+    for (int g = 0; g < plan.groupCount; ++g)
+        sizes.append(g < plan.shortGroups ? plan.groupSize - 1 : plan.groupSize);
     return sizes;
 }
 

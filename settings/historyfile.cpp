@@ -107,11 +107,11 @@ std::optional<QList<int>> sizesOf(QStringView line)
             !std::all_of(field.begin(), field.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             return std::nullopt;
         const int size = field.toInt();
-        if (size > engine::MaxMembers)
+        if (size > engine::maxMembers)
             return std::nullopt;
         total += size;
         sizes.append(size);
-        if (sizes.size() > engine::MaxGroups || total > engine::MaxMembers)
+        if (sizes.size() > engine::maxGroups || total > engine::maxMembers)
             return std::nullopt;
     }
     return sizes;
