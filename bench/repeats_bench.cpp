@@ -61,7 +61,7 @@ bool repeats(const engine::Round &round, const QStringList &people, const engine
     return false;
 }
 
-SeedRun avoidingRun(const Case &c, quint64 seed)
+SeedRun avoidingRun(const Case &c, quint64 seed, bool planning)
 {
     const QStringList members = namesOf(c.people);
     const QStringList people = engine::memberSet(members);
@@ -80,9 +80,11 @@ SeedRun avoidingRun(const Case &c, quint64 seed)
         const double seconds = run.rounds == 0 ? c.firstSeconds : c.plannerSeconds;
         const engine::SearchBudget planBudget{-1, qint64(seconds * 1e9), nullptr};
         const int wanted = c.cap > 0 ? cap - run.rounds : -1;
-        const QList<engine::Round> planned =
-            engine::planRounds(members, sizes, history, nextSeed(), planBudget, wanted);
-        engine::storePlannedRounds(history, members, sizes, planned);
+        if (planning) {
+            const QList<engine::Round> planned =
+                engine::planRounds(members, sizes, history, nextSeed(), planBudget, wanted);
+            engine::storePlannedRounds(history, members, sizes, planned);
+        }
         run.planned.push_back(int(engine::fittingPlannedRounds(members, sizes, history).size()));
 
         const qint64 before = engine::threadCpuNanoseconds();
@@ -168,20 +170,27 @@ int main(int argc, char **argv)
         {"28/7", 28, 7, 0, 0, between, between},          {"30/8", 30, 8, 0, 0, between, between},
         {"2048/128", 2048, 128, 20, 0, between, between}, {"full", 32, 8, 0, 9, between, full},
     };
-    std::printf("| Case | Plan | Plain draw | Avoiding repeats | Target | Generate's search (median, max) | "
-                "Planned at first draw |\n|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| Case | Plan | Plain draw | Avoiding repeats (each seed) | Target | Generate (median, max) | "
+        "Planned at first draw | Search alone: rounds | Search alone: time (median, max) |\n"
+        "|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     for (const Case &c : all) {
         const std::string list = "," + wanted + ",";
         if (list.find(std::string(",") + c.name + ",") == std::string::npos)
             continue;
         std::vector<SeedRun> runs(static_cast<std::size_t>(seeds), SeedRun{});
+        std::vector<SeedRun> searchOnly(static_cast<std::size_t>(seeds), SeedRun{});
         std::atomic<int> next{0};
         std::vector<std::thread> threads;
-        for (int t = 0; t < std::min(jobs, seeds); ++t) {
+        for (int t = 0; t < std::min(jobs, 2 * seeds); ++t) {
             threads.emplace_back([&] {
-                for (int s = next++; s < seeds; s = next++)
-                    runs[std::size_t(s)] = avoidingRun(c, 1000 + quint64(s));
+                for (int s = next++; s < 2 * seeds; s = next++) {
+                    if (s < seeds)
+                        runs[std::size_t(s)] = avoidingRun(c, 1000 + quint64(s), true);
+                    else
+                        searchOnly[std::size_t(s - seeds)] = avoidingRun(c, 1000 + quint64(s - seeds), false);
+                }
             });
         }
         for (std::thread &t : threads)
@@ -190,7 +199,12 @@ int main(int argc, char **argv)
         std::vector<int> plain;
         std::vector<int> firstPlanned;
         std::vector<double> times;
+        std::vector<int> searchRounds;
+        std::vector<double> searchTimes;
         for (int s = 0; s < seeds; ++s) {
+            searchRounds.push_back(searchOnly[std::size_t(s)].rounds);
+            searchTimes.insert(searchTimes.end(), searchOnly[std::size_t(s)].searchMs.begin(),
+                               searchOnly[std::size_t(s)].searchMs.end());
             avoiding.push_back(runs[std::size_t(s)].rounds);
             firstPlanned.push_back(runs[std::size_t(s)].planned.front());
             times.insert(times.end(), runs[std::size_t(s)].searchMs.begin(),
@@ -208,11 +222,13 @@ int main(int argc, char **argv)
         std::string detail;
         for (const int r : avoiding)
             detail += std::to_string(r) + " ";
-        std::printf("| %s%s | %d in %s | %g | %g (%s) | %s | %.2f ms, %.1f ms | %g |\n", c.name,
-                    std::strcmp(c.name, "full") == 0 ? " (30 s before the first draw)" : "", c.people,
-                    shape.c_str(), median(plain), median(avoiding), detail.c_str(),
-                    c.target ? std::to_string(c.target).c_str() : "", median(times),
-                    *std::max_element(times.begin(), times.end()), median(firstPlanned));
+        std::printf(
+            "| %s%s | %d in %s | %g | %g (%s) | %s | %.2f ms, %.1f ms | %g | %g | %.1f ms, %.1f ms |\n",
+            c.name, std::strcmp(c.name, "full") == 0 ? " (30 s before the first draw)" : "", c.people,
+            shape.c_str(), median(plain), median(avoiding), detail.c_str(),
+            c.target ? std::to_string(c.target).c_str() : "", median(times),
+            *std::max_element(times.begin(), times.end()), median(firstPlanned), median(searchRounds),
+            median(searchTimes), *std::max_element(searchTimes.begin(), searchTimes.end()));
         std::fflush(stdout);
     }
     return 0;
