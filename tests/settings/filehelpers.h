@@ -98,11 +98,21 @@ public:
         return names;
     }
 
+    // What the file system allocates at a time.
+    static qsizetype pageSize()
+    {
+#ifdef Q_OS_LINUX
+        return qsizetype(::sysconf(_SC_PAGESIZE));
+#else
+        return 4096;
+#endif
+    }
+
     // Takes every free page but the given number, one page-sized file at a time.
     bool fill(int pagesLeft = 0)
     {
 #ifdef Q_OS_LINUX
-        const QByteArray page(qsizetype(::sysconf(_SC_PAGESIZE)), 'f');
+        const QByteArray page(pageSize(), 'f');
         QStringList fillers;
         for (int i = 0;; ++i) {
             const QString name = m_dir.filePath(QStringLiteral(".filler/%1").arg(i));

@@ -460,21 +460,17 @@ TEST_F(ProfileFile, ReadOnlyFolderLeavesTheOldFileWhole)
 {
     const QByteArray before = "; mine\n[Window]\nPosX=1\n";
     put(before);
-    const QFile::Permissions open = QFile::permissions(dir.path());
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-    if (canStillWrite(dir.filePath(u"probe"_s))) {
-        QFile::remove(dir.filePath(u"probe"_s));
-        QFile::setPermissions(dir.path(), open);
-        GTEST_SKIP() << "permissions do not bind this user (root)";
+    {
+        // The file itself may be written; the atomic replace still needs the folder.
+        const settings::test::ReadOnlyFolder locked(dir.path(), u"Tessaly.ini"_s);
+        if (!locked.isReadOnly())
+            GTEST_SKIP() << "no way here to make a folder refuse new files";
+        ASSERT_TRUE(canStillWrite(path()));
+        EXPECT_FALSE(writeProfileString(path(), u"Window", u"PosX", u"2"_s));
+        EXPECT_FALSE(writeProfileString(path(), u"Window", u"PosY", u"3"_s));
+        EXPECT_FALSE(writeProfileString(dir.filePath(u"Other.ini"_s), u"Window", u"PosY", u"3"_s));
+        EXPECT_EQ(fileBytes(path()), before);
     }
-    const bool replaced = writeProfileString(path(), u"Window", u"PosX", u"2"_s);
-    const bool added = writeProfileString(path(), u"Window", u"PosY", u"3"_s);
-    const bool created = writeProfileString(dir.filePath(u"Other.ini"_s), u"Window", u"PosY", u"3"_s);
-    QFile::setPermissions(dir.path(), open);
-
-    EXPECT_FALSE(replaced);
-    EXPECT_FALSE(added);
-    EXPECT_FALSE(created);
     EXPECT_EQ(fileBytes(path()), before);
     EXPECT_EQ(entriesOf(dir.path()), QStringList{u"Tessaly.ini"_s});
 }
