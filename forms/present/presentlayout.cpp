@@ -23,10 +23,12 @@ struct Choice
     int columns = 1, rows = 1, nameColumns = 1, nameRows = 1;
 };
 
-QFont sized(QFont face, int pixels, bool bold)
+// Names keep the result font's weight and slant; headers are bold.
+QFont sized(QFont face, int pixels, bool header)
 {
     face.setPixelSize(pixels);
-    face.setBold(bold);
+    if (header)
+        face.setBold(true);
     face.setUnderline(false);
     face.setStrikeOut(false);
     return face;
@@ -151,7 +153,7 @@ QRectF PresentLayout::headerRect(int group) const
     const QRectF card = cardRect(group);
     const qreal blockWidth = nameColumns * columnWidth + (nameColumns - 1) * columnGap;
     const qreal left = card.left() + padX + std::max<qreal>(0, (card.width() - 2 * padX - blockWidth) / 2);
-    return QRectF(left, card.top() + padY, std::min(blockWidth, card.width() - 2 * padX), pitch);
+    return QRectF(left, card.top() + padY, card.right() - padX - left, pitch);
 }
 
 QRectF PresentLayout::nameRect(int group, int index) const
@@ -216,4 +218,12 @@ QString PresentLayout::shownName(const QString &name) const
     if (metrics.horizontalAdvance(name) <= columnWidth)
         return name;
     return metrics.elidedText(name, Qt::ElideRight, columnWidth);
+}
+
+QString PresentLayout::shownHeader(int group) const
+{
+    const QString header = headerText(group);
+    const QFontMetricsF metrics(headers);
+    const qreal room = headerRect(group).width();
+    return metrics.horizontalAdvance(header) <= room ? header : metrics.elidedText(header, Qt::ElideRight, room);
 }

@@ -43,6 +43,8 @@ public:
     // The text a name is shown with: whole when it fits its box, else cut with an ellipsis.
     QString shownName(const QString &name) const;
 
+    // The header as shown: cut like a name only where the cards are narrower than the smallest type allows.
+    QString shownHeader(int group) const;
     static QString headerText(int group) { return QStringLiteral("[%1]").arg(group + 1); }
 
 private:

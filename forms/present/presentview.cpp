@@ -403,13 +403,14 @@ void PresentView::paintCard(QPainter &painter, int group, const QRectF &area)
     if (fitted.hasHeaders() && fitted.headerRect(group).intersects(area)) {
         painter.setFont(fitted.headerFont());
         painter.setPen(marked ? accentColour : textColour);
-        painter.drawText(fitted.headerRect(group), Qt::AlignLeft | Qt::AlignVCenter, PresentLayout::headerText(group));
+        painter.drawText(fitted.headerRect(group), Qt::AlignLeft | Qt::AlignVCenter, fitted.shownHeader(group));
     }
 
     const int start = groupStarts.value(group);
     const int newest = int(entries.size()) - 1;
     const qreal strength = highlightStrength();
     painter.setPen(textColour);
+    painter.setFont(fitted.nameFont());
     for (const auto &[begin, end] : fitted.namesMeeting(group, area)) {
         for (int index = begin; index < end && start + index < entries.size(); ++index) {
             const QRectF box = fitted.nameRect(group, index);
