@@ -77,6 +77,14 @@ void draw(int groups, bool wholeRepaint)
         QCoreApplication::processEvents();
         costs.push_back(clock.nsecsElapsed() / 1e6);
     }
+    if (qEnvironmentVariableIsSet("TESSALY_BENCH_SLOWEST")) {
+        std::vector<size_t> order(costs.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return costs[a] > costs[b]; });
+        for (size_t i = 0; i < 12; ++i)
+            std::printf("    name %zu: %.3f ms\n", order[i], costs[order[i]]);
+    }
     const size_t quarter = costs.size() / 4;
     std::vector<double> sorted = costs;
     std::sort(sorted.begin(), sorted.end());

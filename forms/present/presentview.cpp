@@ -375,20 +375,20 @@ void PresentView::updateCardFrame(int group)
 
 void PresentView::paintEvent(QPaintEvent *event)
 {
+    // The painter is clipped to the region already; each card is drawn once however many of its strips changed.
     QPainter painter(this);
-    for (const QRect &area : event->region())
-        paintArea(painter, area);
+    QList<int> cards;
+    for (const QRect &area : event->region()) {
+        painter.fillRect(area, backgroundColour);
+        for (int group : fitted.cardsMeeting(QRectF(area)))
+            if (!cards.contains(group))
+                cards.append(group);
+    }
+    for (int group : std::as_const(cards))
+        paintCard(painter, group, event->region());
 }
 
-void PresentView::paintArea(QPainter &painter, const QRect &area)
-{
-    painter.setClipRect(area);
-    painter.fillRect(area, backgroundColour);
-    for (int group : fitted.cardsMeeting(QRectF(area)))
-        paintCard(painter, group, QRectF(area));
-}
-
-void PresentView::paintCard(QPainter &painter, int group, const QRectF &area)
+void PresentView::paintCard(QPainter &painter, int group, const QRegion &region)
 {
     const QRectF card = fitted.cardRect(group);
     const bool marked = group == fillingGroup();
@@ -400,7 +400,7 @@ void PresentView::paintCard(QPainter &painter, int group, const QRectF &area)
     painter.drawRoundedRect(card.adjusted(line / 2, line / 2, -line / 2, -line / 2), radius, radius);
     painter.setRenderHint(QPainter::Antialiasing, false);
 
-    if (fitted.hasHeaders() && fitted.headerRect(group).intersects(area)) {
+    if (fitted.hasHeaders() && region.intersects(fitted.headerRect(group).toAlignedRect())) {
         painter.setFont(fitted.headerFont());
         painter.setPen(marked ? accentColour : textColour);
         painter.drawText(fitted.headerRect(group), Qt::AlignLeft | Qt::AlignVCenter, fitted.shownHeader(group));
@@ -411,15 +411,25 @@ void PresentView::paintCard(QPainter &painter, int group, const QRectF &area)
     const qreal strength = highlightStrength();
     painter.setPen(textColour);
     painter.setFont(fitted.nameFont());
-    for (const auto &[begin, end] : fitted.namesMeeting(group, area)) {
-        for (int index = begin; index < end && start + index < entries.size(); ++index) {
-            const QRectF box = fitted.nameRect(group, index);
-            if (start + index == newest && strength > 0) {
-                QColor glow = accentColour;
-                glow.setAlphaF(0.45 * strength);
-                painter.fillRect(QRectF(highlightRect(newest)), glow);
+    // Names in two changed strips at once are drawn once; a single rectangle needs no such check.
+    const bool several = region.rectCount() > 1;
+    QList<int> drawn;
+    for (const QRect &area : region) {
+        for (const auto &[begin, end] : fitted.namesMeeting(group, QRectF(area))) {
+            for (int index = begin; index < end && start + index < entries.size(); ++index) {
+                if (several) {
+                    if (drawn.contains(index))
+                        continue;
+                    drawn.append(index);
+                }
+                const QRectF box = fitted.nameRect(group, index);
+                if (start + index == newest && strength > 0) {
+                    QColor glow = accentColour;
+                    glow.setAlphaF(0.45 * strength);
+                    painter.fillRect(QRectF(highlightRect(newest)), glow);
+                }
+                painter.drawStaticText(QPointF(box.left(), box.top() + textTop), entries.at(start + index).shown);
             }
-            painter.drawStaticText(QPointF(box.left(), box.top() + textTop), entries.at(start + index).shown);
         }
     }
 }

@@ -86,8 +86,7 @@ private:
     QRect highlightRect(int entry) const;
     void fadeStep();
     void updateCardFrame(int group);
-    void paintArea(QPainter &painter, const QRect &area);
-    void paintCard(QPainter &painter, int group, const QRectF &area);
+    void paintCard(QPainter &painter, int group, const QRegion &region);
 
     PresentLayout fitted;
     QList<int> plan;
