@@ -1,9 +1,9 @@
 // Fuzz target: the profile file under any starting bytes and a run of key writes, checked after each write.
 //
-// Input: the file's bytes, then "\n%%\n" (not part of the file), then one write per line: a kind letter
-// ('i' writes an integer, any other letter a string), a delimiter character, then section, key and value
-// separated by it (the value runs to the end of the line). In the fields, \n \r \t \0 \\ stand for
-// themselves, \xHH for one byte and \uHHHH for one UTF-16 unit.
+// Input: the file's bytes (UTF-8, or UTF-16 after a byte order mark), then "\n%%\n" (not part of the file),
+// then one write per line: a kind letter ('i' writes an integer, any other letter a string), a delimiter
+// character, then section, key and value separated by it (the value runs to the end of the line). In the
+// fields, \n \r \t \0 \\ stand for themselves, \xHH for one byte and \uHHHH for one UTF-16 unit.
 #include "fuzzcheck.h"
 
 #include "settings/profilefile.h"
@@ -167,39 +167,66 @@ QList<Write> parseWrites(QByteArrayView script)
     return writes;
 }
 
+// The file as the reader sees it: its characters (bytes of a UTF-8 file, units of a UTF-16 one, which starts
+// with its byte order mark), and the odd last byte a UTF-16 file may have.
+struct Decoded
+{
+    QByteArray encoding;
+    QString units;
+    QByteArray oddLastByte;
+};
+
+Decoded decoded(const QByteArray &bytes)
+{
+    const bool little = bytes.startsWith("\xFF\xFE");
+    if (!little && !bytes.startsWith("\xFE\xFF"))
+        return {QByteArray(), QString::fromLatin1(bytes), QByteArray()};
+    Decoded file{bytes.first(2), QString(), bytes.size() % 2 ? bytes.last(1) : QByteArray()};
+    for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+        const char16_t first = uchar(bytes[i]);
+        const char16_t second = uchar(bytes[i + 1]);
+        file.units += QChar(char16_t(little ? (second << 8) | first : (first << 8) | second));
+    }
+    return file;
+}
+
 // A line as the reader cuts the file: CR LF, CR and LF each end one.
 struct Line
 {
-    QByteArray content;
-    QByteArray lineBreak;
+    QString content;
+    QString lineBreak;
     bool operator==(const Line &) const = default;
 };
 
-QList<Line> linesOf(const QByteArray &bytes)
+QList<Line> linesOf(QStringView text)
 {
     QList<Line> lines;
     qsizetype pos = 0;
-    while (pos < bytes.size()) {
+    while (pos < text.size()) {
         qsizetype end = pos;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
             ++end;
         qsizetype next = end;
-        if (next < bytes.size())
-            next += bytes.sliced(next).startsWith("\r\n") ? 2 : 1;
-        lines.append({bytes.sliced(pos, end - pos), bytes.sliced(end, next - end)});
+        if (next < text.size())
+            next += text.sliced(next).startsWith(u"\r\n") ? 2 : 1;
+        lines.append({text.sliced(pos, end - pos).toString(), text.sliced(end, next - end).toString()});
         pos = next;
     }
     return lines;
 }
 
-// A byte order mark opens no line; it stays where it is.
+// A write keeps the file's encoding; a byte order mark opens no line and stays where it is.
 QList<Line> linesAfterBom(const QByteArray &before, const QByteArray &after, QList<Line> &old)
 {
-    constexpr QByteArrayView bom = "\xEF\xBB\xBF";
-    FUZZ_CHECK(before.startsWith(bom) == after.startsWith(bom));
-    const qsizetype skip = before.startsWith(bom) ? bom.size() : 0;
-    old = linesOf(before.sliced(skip));
-    return linesOf(after.sliced(skip));
+    const Decoded was = decoded(before);
+    const Decoded now = decoded(after);
+    FUZZ_CHECK(was.encoding == now.encoding);
+    FUZZ_CHECK(was.oddLastByte == now.oddLastByte);
+    const QString bom = was.encoding.isEmpty() ? u"\xEF\xBB\xBF"_s : u"\uFEFF"_s;
+    FUZZ_CHECK(was.units.startsWith(bom) == now.units.startsWith(bom));
+    const qsizetype skip = was.units.startsWith(bom) ? bom.size() : 0;
+    old = linesOf(QStringView(was.units).sliced(skip));
+    return linesOf(QStringView(now.units).sliced(skip));
 }
 
 // After a write that replaced a key's value: the same lines, all but one of them the same bytes.
@@ -356,7 +383,8 @@ void runWrite(const Write &write, QList<Stored> &stored)
         return;
     }
 
-    // The file holds UTF-8, so text that is not valid UTF-16 comes back as its UTF-8 form reads.
+    // The value goes in as UTF-8 (a UTF-16 file holds that in UTF-16), so text that is not valid UTF-16
+    // comes back as its UTF-8 form reads.
     const QString expected = QString::fromUtf8(cutValue.toUtf8());
     FUZZ_CHECK(settings::readProfileString(path, write.section, write.key, missing, bigBuffer) == expected);
     const qint32 fallback = expected.isEmpty() ? 12345 : 0;

@@ -1,8 +1,9 @@
 #include "settings/profilefile.h"
 
+#include "settings/savefile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 #include <limits>
@@ -30,8 +31,114 @@ bool isLineBreak(char c)
     return c == '\n' || c == '\r';
 }
 
-// The whole file in memory, or mapped; closing it before a replacement lets the rename succeed everywhere.
-class ProfileBytes
+enum class Encoding
+{
+    Utf8,
+    Utf16LittleEndian,
+    Utf16BigEndian
+};
+
+constexpr QByteArrayView utf16LittleEndianBom = "\xFF\xFE";
+constexpr QByteArrayView utf16BigEndianBom = "\xFE\xFF";
+
+void appendUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 units as UTF-8, a lone surrogate included as its own three bytes, so that the way back gives every
+// unit again and the lines a write does not touch keep their bytes.
+QByteArray textOfUtf16(QByteArrayView raw, bool bigEndian)
+{
+    const qsizetype units = raw.size() / 2;
+    const auto unitAt = [raw, bigEndian](qsizetype i) {
+        const char16_t first = uchar(raw[2 * i]);
+        const char16_t second = uchar(raw[2 * i + 1]);
+        return char16_t(bigEndian ? (first << 8) | second : (second << 8) | first);
+    };
+    QByteArray text;
+    text.reserve(units * 3 / 2);
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t unit = unitAt(i);
+        if (QChar::isHighSurrogate(unit) && i + 1 < units && QChar::isLowSurrogate(unitAt(i + 1)))
+            appendUtf8(text, QChar::surrogateToUcs4(unit, unitAt(++i)));
+        else
+            appendUtf8(text, unit);
+    }
+    return text;
+}
+
+// The bytes of the character that the byte starts; 0 for a byte that starts none.
+int sequenceLength(uchar lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead < 0xC0)
+        return 0;
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
+    return lead < 0xF8 ? 4 : 0;
+}
+
+QByteArray utf16OfText(QByteArrayView text, bool bigEndian)
+{
+    QByteArray raw;
+    raw.reserve(text.size() * 2);
+    const auto put = [&raw, bigEndian](char16_t unit) {
+        const char high = char(unit >> 8);
+        const char low = char(unit & 0xFF);
+        raw += bigEndian ? high : low;
+        raw += bigEndian ? low : high;
+    };
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        const uchar lead = uchar(text[i]);
+        const int length = sequenceLength(lead);
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        bool whole = length > 0 && i + length <= size;
+        for (int k = 1; whole && k < length; ++k) {
+            const uchar next = uchar(text[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        // The text is built from whole characters; a broken one cannot arise, but would not be carried over.
+        if (!whole) {
+            put(0xFFFD);
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000) {
+            put(QChar::highSurrogate(c));
+            put(QChar::lowSurrogate(c));
+        } else {
+            put(char16_t(c));
+        }
+        i += length;
+    }
+    return raw;
+}
+
+} // namespace
+
+// The whole file in memory as UTF-8 text, whatever encoding the file has; closed before a replacement, which
+// lets the rename succeed everywhere.
+class ProfileText
 {
 public:
     enum class Status
@@ -41,7 +148,7 @@ public:
         Loaded
     };
 
-    explicit ProfileBytes(const QString &path) : m_file(path)
+    explicit ProfileText(const QString &path)
     {
         const QFileInfo info(path);
         if (!info.exists()) {
@@ -49,32 +156,51 @@ public:
             return;
         }
         // Anything but a regular file (a folder, a pipe, a device) could block or never end.
-        if (!info.isFile() || !m_file.open(QIODevice::ReadOnly)) {
+        QFile file(path);
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
             m_status = Status::Unreadable;
             return;
         }
         // Read, not mapped: a map faults when another program shortens the file under it.
-        m_copy = m_file.readAll();
-        m_bytes = m_copy;
+        m_text = file.readAll();
         m_status = Status::Loaded;
+        if (m_text.startsWith(utf16LittleEndianBom))
+            m_encoding = Encoding::Utf16LittleEndian;
+        else if (m_text.startsWith(utf16BigEndianBom))
+            m_encoding = Encoding::Utf16BigEndian;
+        else
+            return;
+        const QByteArrayView units = QByteArrayView(m_text).sliced(2);
+        if (units.size() % 2 != 0)
+            m_oddLastByte = units.last(1).toByteArray();
+        m_text = textOfUtf16(units, m_encoding == Encoding::Utf16BigEndian);
     }
 
     Status status() const { return m_status; }
-    QByteArrayView bytes() const { return m_bytes; }
+    QByteArrayView bytes() const { return m_text; }
 
-    void close()
+    void replace(qsizetype begin, qsizetype end, QByteArrayView insertion)
     {
-        m_bytes = {};
-        m_file.close();
-        m_copy.clear();
+        m_text.replace(begin, end - begin, insertion);
+    }
+
+    bool save(const QString &path) const
+    {
+        if (m_encoding == Encoding::Utf8)
+            return saveFileAtomically(path, m_text);
+        const bool bigEndian = m_encoding == Encoding::Utf16BigEndian;
+        return saveFileAtomically(path, (bigEndian ? utf16BigEndianBom : utf16LittleEndianBom).toByteArray() +
+                                            utf16OfText(m_text, bigEndian) + m_oddLastByte);
     }
 
 private:
-    QFile m_file;
-    QByteArray m_copy;
-    QByteArrayView m_bytes;
+    QByteArray m_text;
+    Encoding m_encoding = Encoding::Utf8;
+    QByteArray m_oddLastByte; // of a UTF-16 file, kept at the end
     Status m_status = Status::Missing;
 };
+
+namespace {
 
 struct Span
 {
@@ -251,9 +377,9 @@ Span unquoted(QByteArrayView text, Span value)
 }
 
 // The raw value of the key, quotes dropped; nullopt when the key is not there.
-std::optional<QByteArrayView> findValue(const ProfileBytes &file, QStringView section, QStringView key)
+std::optional<QByteArrayView> findValue(const ProfileText &file, QStringView section, QStringView key)
 {
-    if (file.status() != ProfileBytes::Status::Loaded)
+    if (file.status() != ProfileText::Status::Loaded)
         return std::nullopt;
     const QByteArrayView text = file.bytes();
     const Location location = locate(text, section, key);
@@ -333,27 +459,50 @@ QByteArray encodedValue(QStringView value)
     return utf8;
 }
 
-bool replaceFile(const QString &path, ProfileBytes &source, qsizetype cutBegin, qsizetype cutEnd,
-                 QByteArrayView insertion)
+struct Splice
 {
-    const QByteArrayView text = source.bytes();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const auto put = [&out](QByteArrayView bytes) {
-        return bytes.isEmpty() || out.write(bytes.data(), bytes.size()) == bytes.size();
-    };
-    const bool written = put(text.first(cutBegin)) && put(insertion) && put(text.sliced(cutEnd));
-    source.close();
-    // An uncommitted QSaveFile removes its temporary file and leaves the old one as it was.
-    return written && out.commit();
+    qsizetype begin;
+    qsizetype end;
+    QByteArray insertion;
+};
+
+// How writing the value changes the text; nullopt when the key holds that value already.
+std::optional<Splice> spliceFor(QByteArrayView bytes, QStringView section, QStringView key, QStringView value)
+{
+    const QByteArray valueBytes = encodedValue(value);
+    const Location location = locate(bytes, section, key);
+
+    if (location.keyFound) {
+        const Span old = location.entry.value;
+        if (!location.entry.hasEquals)
+            return Splice{old.begin, old.end, '=' + valueBytes};
+        if (old.in(bytes) == valueBytes)
+            return std::nullopt;
+        return Splice{old.begin, old.end, valueBytes};
+    }
+
+    const QByteArrayView lineBreak = lineBreakOf(bytes);
+    const QByteArray entry = key.toUtf8() + '=' + valueBytes + lineBreak.toByteArray();
+    if (location.sectionFound) {
+        const qsizetype at = location.insertAt;
+        // A lone CR put just before an LF would join it into one CR LF, and the empty line that the LF ends
+        // would be gone; ending the new line as that empty line does keeps both.
+        if (lineBreak == "\r" && bytes.sliced(at).startsWith('\n'))
+            return Splice{at, at, entry.chopped(1) + '\n'};
+        return Splice{at, at, location.insertNeedsBreak ? lineBreak.toByteArray() + entry : entry};
+    }
+    QByteArray insertion;
+    if (bytes.size() > bomSize(bytes) && !isLineBreak(bytes.back()))
+        insertion += lineBreak.toByteArray();
+    insertion += '[' + section.toUtf8() + ']' + lineBreak.toByteArray() + entry;
+    return Splice{bytes.size(), bytes.size(), insertion};
 }
 
 } // namespace
 
 qint32 readProfileInt(const QString &path, QStringView section, QStringView key, qint32 defaultValue)
 {
-    const ProfileBytes file(path);
+    const ProfileText file(path);
     const std::optional<QByteArrayView> value = findValue(file, section, key);
     if (!value || value->isEmpty())
         return defaultValue;
@@ -366,7 +515,7 @@ QString readProfileString(const QString &path, QStringView section, QStringView 
     if (bufferSize <= 1)
         return {};
     const qsizetype maxBytes = bufferSize - 1;
-    const ProfileBytes file(path);
+    const ProfileText file(path);
     const std::optional<QByteArrayView> value = findValue(file, section, key);
     if (!value) {
         const qsizetype nul = defaultValue.indexOf(QChar(0));
@@ -381,7 +530,11 @@ QString readProfileString(const QString &path, QStringView section, QStringView 
     return truncateUtf8(QString::fromUtf8(raw), maxBytes);
 }
 
-bool writeProfileString(const QString &path, QStringView section, QStringView key, const QString &value)
+ProfileEdit::ProfileEdit(const QString &path) : m_path(path), m_text(std::make_unique<ProfileText>(path)) {}
+
+ProfileEdit::~ProfileEdit() = default;
+
+bool ProfileEdit::writeString(QStringView section, QStringView key, const QString &value)
 {
     QStringView text = value;
     // The value goes over as a C string would: up to its first NUL.
@@ -389,38 +542,36 @@ bool writeProfileString(const QString &path, QStringView section, QStringView ke
         text = text.first(nul);
     if (!isWritableSection(section) || !isWritableKey(key) || breaksLines(text))
         return false;
-
-    ProfileBytes file(path);
-    if (file.status() == ProfileBytes::Status::Unreadable)
+    if (m_text->status() == ProfileText::Status::Unreadable)
         return false;
-    const QByteArrayView bytes = file.bytes();
-    const QByteArray valueBytes = encodedValue(text);
-    const Location location = locate(bytes, section, key);
-
-    if (location.keyFound) {
-        const Span old = location.entry.value;
-        if (!location.entry.hasEquals)
-            return replaceFile(path, file, old.begin, old.end, '=' + valueBytes);
-        if (old.in(bytes) == valueBytes)
-            return true;
-        return replaceFile(path, file, old.begin, old.end, valueBytes);
+    if (const std::optional<Splice> splice = spliceFor(m_text->bytes(), section, key, text)) {
+        m_text->replace(splice->begin, splice->end, splice->insertion);
+        m_changed = true;
     }
+    return true;
+}
 
-    const QByteArrayView lineBreak = lineBreakOf(bytes);
-    const QByteArray entry = key.toUtf8() + '=' + valueBytes + lineBreak.toByteArray();
-    if (location.sectionFound) {
-        // A lone CR put just before an LF would join it into one CR LF, and the empty line that the LF ends
-        // would be gone; ending the new line as that empty line does keeps both.
-        if (lineBreak == "\r" && bytes.sliced(location.insertAt).startsWith('\n'))
-            return replaceFile(path, file, location.insertAt, location.insertAt, entry.chopped(1) + '\n');
-        const QByteArray insertion = location.insertNeedsBreak ? lineBreak.toByteArray() + entry : entry;
-        return replaceFile(path, file, location.insertAt, location.insertAt, insertion);
-    }
-    QByteArray insertion;
-    if (bytes.size() > bomSize(bytes) && !isLineBreak(bytes.back()))
-        insertion += lineBreak.toByteArray();
-    insertion += '[' + section.toUtf8() + ']' + lineBreak.toByteArray() + entry;
-    return replaceFile(path, file, bytes.size(), bytes.size(), insertion);
+bool ProfileEdit::writeInt(QStringView section, QStringView key, qint32 value)
+{
+    return writeString(section, key, QString::number(value));
+}
+
+bool ProfileEdit::save()
+{
+    if (m_text->status() == ProfileText::Status::Unreadable)
+        return false;
+    if (!m_changed)
+        return true;
+    if (!m_text->save(m_path))
+        return false;
+    m_changed = false;
+    return true;
+}
+
+bool writeProfileString(const QString &path, QStringView section, QStringView key, const QString &value)
+{
+    ProfileEdit edit(path);
+    return edit.writeString(section, key, value) && edit.save();
 }
 
 bool writeProfileInt(const QString &path, QStringView section, QStringView key, qint32 value)

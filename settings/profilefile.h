@@ -5,10 +5,13 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <memory>
+
 namespace settings {
 
 // Every call opens the file, reads it (a write then replaces it atomically) and closes it; nothing stays
-// open.
+// open. A file that starts with a UTF-16 byte order mark (little or big endian) is read as UTF-16 and written
+// back in it; any other file is UTF-8.
 
 // The value as a signed decimal number, clamped to 32 bits; the default when the file, the section or the key
 // is missing or the value is empty, 0 when the value starts with no number.
@@ -26,6 +29,32 @@ bool writeProfileString(const QString &path, QStringView section, QStringView ke
 
 // The value as decimal text, through writeProfileString.
 bool writeProfileInt(const QString &path, QStringView section, QStringView key, qint32 value);
+
+class ProfileText;
+
+// Several key writes saved as one atomic replace, so the file holds either every old value or every new one.
+// Each write changes the text in memory exactly as writeProfileString would change the file; the file is
+// read once, when the edit begins.
+class ProfileEdit
+{
+public:
+    explicit ProfileEdit(const QString &path);
+    ~ProfileEdit();
+    ProfileEdit(const ProfileEdit &) = delete;
+    ProfileEdit &operator=(const ProfileEdit &) = delete;
+
+    // False, changing nothing, where writeProfileString would be.
+    bool writeString(QStringView section, QStringView key, const QString &value);
+    bool writeInt(QStringView section, QStringView key, qint32 value);
+
+    // Replaces the file when a write changed it. False when the file could not be read or replaced.
+    bool save();
+
+private:
+    QString m_path;
+    std::unique_ptr<ProfileText> m_text;
+    bool m_changed = false;
+};
 
 // The longest start of the text whose UTF-8 form fits in maxBytes, never splitting a character.
 QString truncateUtf8(QStringView text, qsizetype maxBytes);

@@ -1,11 +1,16 @@
 #include "toolkit/helpviewer.h"
 
 #include "toolkit/appinfo.h"
+#include "toolkit/htmlnesting.h"
+#include "toolkit/regularfile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QImageReader>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
@@ -22,6 +27,14 @@ namespace toolkit {
 namespace {
 
 constexpr qint64 maxHelpBytes = 4 * 1024 * 1024;
+// Pictures and style sheets the help file names: each at most this large, all of them together at most
+// the budget, so a page that names one file many times cannot fill the memory.
+constexpr qint64 maxResourceBytes = 4 * 1024 * 1024;
+constexpr qint64 resourceBudgetBytes = 16 * 1024 * 1024;
+constexpr int maxPictureSide = 4096;
+// Qt lays nested tables out in time that grows with each level and recurses per element.
+constexpr int maxNestedTables = 8;
+constexpr int maxNestedElements = 64;
 constexpr int notATopic = -2;
 
 QString anchorOf(int topic)
@@ -40,12 +53,68 @@ int topicOf(const QString &anchor)
     return ok && topic > 0 ? topic : notATopic;
 }
 
-// The help file is self-contained: the browser reads no picture, style sheet or page from anywhere else.
+// Reads only what lies in the help file's own folder: plain files of bounded size. Anything else gets a
+// placeholder, never an empty answer, since on an empty one Qt itself opens the name wherever it points.
 class HelpBrowser : public QTextBrowser
 {
 public:
     using QTextBrowser::QTextBrowser;
-    QVariant loadResource(int, const QUrl &) override { return {}; }
+
+    void setFolder(const QString &path)
+    {
+        folder = path;
+        spent = 0;
+    }
+
+    QVariant loadResource(int type, const QUrl &url) override
+    {
+        const std::optional<QByteArray> bytes = read(url);
+        if (type == QTextDocument::ImageResource)
+            return picture(bytes);
+        if (type == QTextDocument::StyleSheetResource)
+            return bytes ? QString::fromUtf8(*bytes) : QString(u""_s);
+        return QByteArray("");
+    }
+
+private:
+    std::optional<QByteArray> read(const QUrl &url)
+    {
+        if (folder.isEmpty() || !url.isValid() || !url.host().isEmpty()
+            || !(url.scheme().isEmpty() || url.scheme() == u"file"_s))
+            return std::nullopt;
+        const QString name = url.scheme().isEmpty() ? url.path() : url.toLocalFile();
+        if (name.isEmpty())
+            return std::nullopt;
+        const QString path = QDir(folder).absoluteFilePath(name);
+        if (!isInsideFolder(path, folder))
+            return std::nullopt;
+        std::optional<QByteArray> bytes = readRegularFile(QFileInfo(path).canonicalFilePath(),
+                                                          qMin(maxResourceBytes, resourceBudgetBytes - spent));
+        if (bytes)
+            spent += bytes->size();
+        return bytes;
+    }
+
+    static QImage picture(const std::optional<QByteArray> &bytes)
+    {
+        if (bytes) {
+            QBuffer buffer;
+            buffer.setData(*bytes);
+            QImageReader reader(&buffer);
+            const QSize size = reader.size();
+            if (size.isValid() && size.width() <= maxPictureSide && size.height() <= maxPictureSide) {
+                QImage image = reader.read();
+                if (!image.isNull())
+                    return image;
+            }
+        }
+        QImage placeholder(1, 1, QImage::Format_ARGB32);
+        placeholder.fill(Qt::transparent);
+        return placeholder;
+    }
+
+    QString folder;
+    qint64 spent = 0;
 };
 
 class HelpViewer : public QWidget
@@ -136,19 +205,23 @@ private:
         QString path = helpFilePath();
         if (path.isEmpty())
             path = joinPath(appFolder(), u"Tessaly.hlp"_s);
-        QFile file(path);
-        QByteArray bytes;
-        loaded = file.open(QIODevice::ReadOnly);
-        if (loaded) {
-            bytes = file.read(maxHelpBytes + 1);
-            loaded = !bytes.isEmpty() && bytes.size() <= maxHelpBytes;
-        }
+        const std::optional<QByteArray> bytes = readRegularFile(path, maxHelpBytes);
         anchors.clear();
+        loaded = bytes && !bytes->isEmpty();
         if (!loaded) {
+            browser->setFolder(QString());
             browser->setPlainText(u"ヘルプ ファイルを開けません。\n"_s + QDir::toNativeSeparators(path));
             return;
         }
-        browser->setHtml(QString::fromUtf8(bytes));
+        const QString html = QString::fromUtf8(*bytes);
+        if (!htmlNestingWithin(html, maxNestedTables, maxNestedElements)) {
+            loaded = false;
+            browser->setFolder(QString());
+            browser->setPlainText(u"このヘルプ ファイルは表示できません。"_s);
+            return;
+        }
+        browser->setFolder(QFileInfo(path).absolutePath());
+        browser->setHtml(html);
         for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
             for (auto it = block.begin(); !it.atEnd(); ++it)
                 anchors += it.fragment().charFormat().anchorNames();

@@ -35,7 +35,8 @@ private:
     QLocalServer *server = nullptr;
 };
 
-// Brings the window forward, or the modal dialog open over it: restored, raised and activated.
+// Brings forward the window last used: the modal dialog open over the main window (which keeps its size),
+// else the main window, restored from minimised or maximised.
 void bringToFront(QWidget *mainWindow);
 
 } // namespace toolkit

@@ -6,8 +6,14 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <ostream>
+
+#ifdef Q_OS_LINUX
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
 
 // Readable failure output; found by argument-dependent lookup, hence outside any namespace.
 inline void PrintTo(const QString &text, std::ostream *out)
@@ -43,6 +49,87 @@ inline QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
+
+// A tmpfs of a few pages of its own, so that a test can run the disk full for real. Mounting needs root on
+// Linux; elsewhere isMounted() is false and the test skips.
+class SmallFilesystem
+{
+public:
+    explicit SmallFilesystem(int kilobytes)
+    {
+#ifdef Q_OS_LINUX
+        const QByteArray target = QFile::encodeName(m_dir.path());
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0700";
+        m_mounted = m_dir.isValid() &&
+                    ::mount("tessaly-test", target.constData(), "tmpfs", 0, options.constData()) == 0 &&
+                    QDir(m_dir.path()).mkdir(QStringLiteral(".filler"));
+#else
+        Q_UNUSED(kilobytes);
+#endif
+    }
+
+    ~SmallFilesystem()
+    {
+#ifdef Q_OS_LINUX
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+#endif
+    }
+
+    SmallFilesystem(const SmallFilesystem &) = delete;
+    SmallFilesystem &operator=(const SmallFilesystem &) = delete;
+
+    bool isMounted() const
+    {
+        return m_mounted;
+    }
+    QString filePath(const QString &name) const
+    {
+        return m_dir.filePath(name);
+    }
+
+    // Every name in the folder but the filler's own.
+    QStringList entries() const
+    {
+        QStringList names =
+            QDir(m_dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.removeOne(QStringLiteral(".filler"));
+        return names;
+    }
+
+    // Takes every free page but the given number, one page-sized file at a time.
+    bool fill(int pagesLeft = 0)
+    {
+#ifdef Q_OS_LINUX
+        const QByteArray page(qsizetype(::sysconf(_SC_PAGESIZE)), 'f');
+        QStringList fillers;
+        for (int i = 0;; ++i) {
+            const QString name = m_dir.filePath(QStringLiteral(".filler/%1").arg(i));
+            QFile file(name);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                return false;
+            if (file.write(page) != page.size()) {
+                file.remove();
+                break;
+            }
+            fillers.append(name);
+        }
+        for (int i = 0; i < pagesLeft; ++i) {
+            if (fillers.isEmpty() || !QFile::remove(fillers.takeLast()))
+                return false;
+        }
+        return true;
+#else
+        Q_UNUSED(pagesLeft);
+        return false;
+#endif
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
 
 #ifdef Q_OS_WIN
 inline const QByteArray platformBreak = "\r\n";

@@ -1,8 +1,10 @@
 #include "settings/profilefile.h"
 
 #include "filehelpers.h"
+#include "settings/savefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@ using settings::test::entriesOf;
 using settings::test::fileBytes;
 using settings::test::platformBreak;
 using settings::test::putFile;
+using settings::test::SmallFilesystem;
 
 namespace {
 
@@ -499,6 +502,229 @@ TEST_F(ProfileFile, UnreadableFileIsNotOverwritten)
     EXPECT_FALSE(writeProfileString(path(), u"Window", u"PosY", u"2"_s));
     QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(fileBytes(path()), before);
+}
+
+// ---- Saving ----
+
+TEST(SavingPath, IsADotTheFileNameAndSavingInTheSameFolder)
+{
+    struct Case
+    {
+        QString path;
+        QString expected;
+    };
+    const Case cases[] = {
+        {u"/opt/tessaly/Tessaly.ini"_s, u"/opt/tessaly/.Tessaly.ini.saving"_s},
+        {u"/Tessaly.ini"_s, u"/.Tessaly.ini.saving"_s},
+        {u"Tessaly.ini"_s, u".Tessaly.ini.saving"_s},
+        {u"/home/太郎/班分け.history"_s, u"/home/太郎/.班分け.history.saving"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(savingPathOf(c.path), c.expected);
+}
+
+TEST_F(ProfileFile, LeftoverOfTheTemporaryNameIsReplacedAndOtherFilesAreLeftAlone)
+{
+    put("[Window]\nPosX=1\n");
+    const QString saving = dir.filePath(u".Tessaly.ini.saving"_s);
+    ASSERT_TRUE(putFile(saving, "[Window]\nPosX=999\n; a save that was cut short\n"));
+    ASSERT_TRUE(putFile(dir.filePath(u"Tessaly.ini.backup"_s), "mine"));
+    ASSERT_TRUE(putFile(dir.filePath(u"Tessaly.ini.a1B2c3"_s), "mine too"));
+
+    EXPECT_TRUE(writeProfileInt(path(), u"Window", u"PosX", 2));
+    EXPECT_EQ(fileBytes(path()), "[Window]\nPosX=2\n");
+    EXPECT_EQ(entriesOf(dir.path()),
+              (QStringList{u"Tessaly.ini"_s, u"Tessaly.ini.a1B2c3"_s, u"Tessaly.ini.backup"_s}));
+    EXPECT_EQ(fileBytes(dir.filePath(u"Tessaly.ini.backup"_s)), "mine");
+}
+
+TEST_F(ProfileFile, LinkPlantedUnderTheTemporaryNameIsNotWrittenThrough)
+{
+    put("[Window]\nPosX=1\n");
+    const QString victim = dir.filePath(u"victim"_s);
+    ASSERT_TRUE(putFile(victim, "not yours"));
+    ASSERT_TRUE(QFile::link(victim, dir.filePath(u".Tessaly.ini.saving"_s)));
+
+    EXPECT_TRUE(writeProfileInt(path(), u"Window", u"PosX", 2));
+    EXPECT_EQ(fileBytes(victim), "not yours");
+    EXPECT_FALSE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(fileBytes(path()), "[Window]\nPosX=2\n");
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList{u"Tessaly.ini"_s, u"victim"_s}));
+}
+
+TEST_F(ProfileFile, SaveNeedsItsTemporaryName)
+{
+    // A folder in the way shows which name the save goes through: no other name is tried.
+    const QByteArray before = "[Window]\nPosX=1\n";
+    put(before);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u".Tessaly.ini.saving"_s));
+    EXPECT_FALSE(writeProfileInt(path(), u"Window", u"PosX", 2));
+    EXPECT_EQ(fileBytes(path()), before);
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList{u".Tessaly.ini.saving"_s, u"Tessaly.ini"_s}));
+}
+
+TEST_F(ProfileFile, LinkedFileIsSavedWhereTheLinkPointsWithItsPermissions)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"real"_s));
+    const QString target = dir.filePath(u"real/settings.ini"_s);
+    ASSERT_TRUE(putFile(target, "[Window]\nPosX=1\n"));
+    const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(target, permissions));
+    ASSERT_TRUE(QFile::link(u"real/settings.ini"_s, path()));
+
+    EXPECT_TRUE(writeProfileInt(path(), u"Window", u"PosX", 2));
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(fileBytes(target), "[Window]\nPosX=2\n");
+    EXPECT_EQ(QFile::permissions(target) & 0x7077, permissions);
+    EXPECT_EQ(entriesOf(dir.filePath(u"real"_s)), QStringList{u"settings.ini"_s});
+}
+
+QByteArray numberedLines(int count)
+{
+    QByteArray text = "[Window]\n";
+    for (int i = 0; i < count; ++i)
+        text += "; hand-written line " + QByteArray::number(i) + "\n";
+    return text + "PosX=1\n";
+}
+
+TEST(FullDisk, LeavesTheOldFileWholeAndNoTemporaryFile)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray before;
+        int pagesLeft;
+    };
+    const Case cases[] = {
+        {"82 bytes, no room at all",
+         "[Window]\nPosX=1\nPosY=2\nWidth=7200\nHeight=5400\n[Divide]\nMode=0\n" + QByteArray(20, ';') + "\n",
+         0},
+        {"404 lines, room for a part of them", numberedLines(404), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallFilesystem disk(64);
+        if (!disk.isMounted())
+            GTEST_SKIP() << "mounting a small file system needs root on Linux";
+        const QString path = disk.filePath(u"Tessaly.ini"_s);
+        ASSERT_TRUE(putFile(path, c.before));
+        // With room to spare the same save goes through.
+        ASSERT_TRUE(writeProfileInt(path, u"Window", u"PosX", 1000));
+        ASSERT_TRUE(writeProfileInt(path, u"Window", u"PosX", 1));
+        ASSERT_EQ(fileBytes(path), c.before);
+        ASSERT_TRUE(disk.fill(c.pagesLeft));
+
+        EXPECT_FALSE(writeProfileInt(path, u"Window", u"PosX", 1000));
+        ProfileEdit edit(path);
+        EXPECT_TRUE(edit.writeInt(u"Window", u"PosX", 1000));
+        EXPECT_TRUE(edit.writeInt(u"Divide", u"Value", 8));
+        EXPECT_FALSE(edit.save());
+        if (c.pagesLeft == 0) {
+            EXPECT_FALSE(writeProfileInt(disk.filePath(u"New.ini"_s), u"Window", u"PosX", 1000));
+        }
+
+        EXPECT_EQ(fileBytes(path), c.before);
+        EXPECT_EQ(disk.entries(), QStringList{u"Tessaly.ini"_s});
+    }
+}
+
+TEST_F(ProfileFile, OneEditGivesTheBytesOfKeyByKeyWritesInOneReplace)
+{
+    for (const QByteArray lineBreak : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(lineBreak == "\n" ? "LF" : lineBreak == "\r" ? "CR" : "CRLF");
+        put(withBreaks(handEdited, lineBreak));
+        ProfileEdit edit(path());
+        EXPECT_TRUE(edit.writeString(u"Window", u"PosX", u"-5"_s));
+        EXPECT_TRUE(edit.writeString(u"WINDOW", u"posy", u"3"_s));
+        EXPECT_TRUE(edit.writeString(u"Window", u"Bare", u"4"_s));
+        EXPECT_TRUE(edit.writeInt(u"Window", u"Width", 7200));
+        EXPECT_TRUE(edit.writeString(u"Divide", u"Mode", u"0"_s));
+        EXPECT_FALSE(edit.writeString(u"Divide", u"a=b", u"refused"_s));
+        EXPECT_TRUE(edit.writeInt(u"Divide", u"Value", 8));
+        EXPECT_TRUE(edit.writeString(u"Sequential", u"ZeroPadding", u"1"_s));
+        EXPECT_TRUE(edit.writeString(u"Other", u"PosY", u"5"_s));
+        EXPECT_EQ(fileBytes(path()), withBreaks(handEdited, lineBreak)) << "nothing is written before save()";
+        EXPECT_TRUE(edit.save());
+        EXPECT_EQ(fileBytes(path()), withBreaks(handEditedAfterWrites, lineBreak));
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{u"Tessaly.ini"_s});
+    }
+}
+
+TEST_F(ProfileFile, EditThatChangesNothingSavesNothing)
+{
+    ProfileEdit none(path());
+    EXPECT_TRUE(none.save());
+    EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
+
+    put("[S]\nk = v \n");
+    ProfileEdit same(path());
+    EXPECT_TRUE(same.writeString(u"S", u"k", u"v"_s));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u".Tessaly.ini.saving"_s)); // any save would fail
+    EXPECT_TRUE(same.save());
+    EXPECT_EQ(fileBytes(path()), "[S]\nk = v \n");
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"Folder.ini"_s));
+    ProfileEdit unreadable(dir.filePath(u"Folder.ini"_s));
+    EXPECT_FALSE(unreadable.writeInt(u"S", u"k", 1));
+    EXPECT_FALSE(unreadable.save());
+}
+
+// UTF-16 text with a byte order mark, unit by unit, so that lone surrogates go in as they are.
+QByteArray utf16(const QString &text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+TEST_F(ProfileFile, Utf16FileIsReadAndWrittenBackInItsOwnEncoding)
+{
+    const QString before = u"; 設定 \U0001F600 "_s + QChar(0xD800) +
+                           u" kept as it is\r\n"
+                           "[Window]\r\n"
+                           "PosX=12\r\n"
+                           "[DispFont]\r\n"
+                           "Name=ＭＳ ゴシック\r\n"
+                           "; the end\r\n"_s;
+    const QString after = u"; 設定 \U0001F600 "_s + QChar(0xD800) +
+                          u" kept as it is\r\n"
+                          "[Window]\r\n"
+                          "PosX=-5\r\n"
+                          "Width=7200\r\n"
+                          "[DispFont]\r\n"
+                          "Name=メイリオ\r\n"
+                          "; the end\r\n"
+                          "[Sequential]\r\n"
+                          "ZeroPadding=1\r\n"_s;
+    for (const bool bigEndian : {false, true}) {
+        for (const QByteArray oddLastByte : {"", "\x41"}) {
+            SCOPED_TRACE(std::string(bigEndian ? "big endian" : "little endian") +
+                         (oddLastByte.isEmpty() ? "" : ", odd last byte"));
+            put(utf16(before, bigEndian) + oddLastByte);
+            EXPECT_EQ(readProfileInt(path(), u"Window", u"PosX", 0), 12);
+            EXPECT_EQ(readProfileString(path(), u"DispFont", u"Name", u""_s, 32), u"ＭＳ ゴシック"_s);
+
+            EXPECT_TRUE(writeProfileInt(path(), u"Window", u"PosX", -5));
+            ProfileEdit edit(path());
+            EXPECT_TRUE(edit.writeInt(u"Window", u"Width", 7200));
+            EXPECT_TRUE(edit.writeString(u"DispFont", u"Name", u"メイリオ"_s));
+            EXPECT_TRUE(edit.writeInt(u"Sequential", u"ZeroPadding", 1));
+            EXPECT_TRUE(edit.save());
+            EXPECT_EQ(fileBytes(path()), utf16(after, bigEndian) + oddLastByte);
+            EXPECT_EQ(readProfileString(path(), u"DispFont", u"Name", u""_s, 32), u"メイリオ"_s);
+            EXPECT_EQ(readProfileInt(path(), u"Sequential", u"ZeroPadding", 0), 1);
+        }
+    }
+    put("\xFF\xFE");
+    EXPECT_TRUE(writeProfileInt(path(), u"S", u"k", 1));
+    EXPECT_EQ(fileBytes(path()), utf16(u"[S]"_s + QString::fromLatin1(platformBreak) + u"k=1"_s +
+                                           QString::fromLatin1(platformBreak),
+                                       false));
 }
 
 // ---- Damaged and huge files ----

@@ -5,8 +5,10 @@
 #include "toolkit/helpviewer.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -14,6 +16,10 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QWindow>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +51,54 @@ Links linksOf(const QTextDocument *document)
     return links;
 }
 
+// Writes a help file into the folder and points the viewer at it.
+void useHelpFile(const QString &folder, const QString &html)
+{
+    const QString path = folder + u"/Tessaly.hlp"_s;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(html.toUtf8());
+    file.close();
+    toolkit::setHelpFilePath(path);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray pictureBytes(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The picture a document resource gives, whether Qt holds it decoded or as the file's bytes.
+QSize pictureSize(const QVariant &value)
+{
+    if (value.userType() == QMetaType::QImage)
+        return value.value<QImage>().size();
+    if (value.userType() == QMetaType::QPixmap)
+        return value.value<QPixmap>().size();
+    if (value.userType() == QMetaType::QByteArray)
+        return QImage::fromData(value.toByteArray()).size();
+    return {};
+}
+
+QString nested(const QString &open, const QString &close, int depth, const QString &inside)
+{
+    return open.repeated(depth) + inside + close.repeated(depth);
+}
+
+const QString refusedText = u"このヘルプ ファイルは表示できません。"_s;
+
 } // namespace
 
 class HelpViewerTest : public QObject
@@ -53,11 +107,7 @@ class HelpViewerTest : public QObject
 
 private slots:
     void init() { toolkit::setHelpFilePath(QStringLiteral(TESSALY_HELP_SOURCE)); }
-    void cleanup()
-    {
-        toolkit::closeHelp();
-        toolkit::setAppLocationForTesting({}, {});
-    }
+    void cleanup() { toolkit::closeHelp(); }
 
     void opensAtItsTopics_data();
     void opensAtItsTopics();
@@ -69,6 +119,11 @@ private slots:
     void emptyPathMeansBesideTheProgram();
     void usableOverAModalDialog();
     void closeHelpEndsTheViewer();
+    void resourcesOnlyFromTheHelpFolder_data();
+    void resourcesOnlyFromTheHelpFolder();
+    void deepNestingRefused_data();
+    void deepNestingRefused();
+    void helpFileThatIsNotAFileRefused();
     void screenshot();
 };
 
@@ -146,7 +201,7 @@ void HelpViewerTest::linksStayInsideTheFile()
 {
     QFETCH(QString, link);
     QFETCH(int, topicAfter);
-    Seams seams;
+    TestSeams seams;
     toolkit::showHelpTopic(nullptr, 3);
     const QString before = browser()->toHtml();
     emit browser()->anchorClicked(QUrl(link));
@@ -160,7 +215,7 @@ void HelpViewerTest::missingFileShowsAnEmptyViewer()
 {
     const QString missing = u"/nonexistent-folder/Tessaly.hlp"_s;
     toolkit::setHelpFilePath(missing);
-    Seams seams;
+    TestSeams seams;
     toolkit::showHelpTopics(nullptr);
     toolkit::showHelpTopic(nullptr, 3);
     QVERIFY(toolkit::helpViewer()->isVisible());
@@ -177,6 +232,7 @@ void HelpViewerTest::missingFileShowsAnEmptyViewer()
 
 void HelpViewerTest::emptyPathMeansBesideTheProgram()
 {
+    TestSeams seams;
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QFile file(folder.filePath(u"Tessaly.hlp"_s));
@@ -222,6 +278,149 @@ void HelpViewerTest::closeHelpEndsTheViewer()
     QCOMPARE(toolkit::currentHelpTopic(), -1);
     toolkit::closeHelp();
 }
+
+void HelpViewerTest::resourcesOnlyFromTheHelpFolder_data()
+{
+    QTest::addColumn<QString>("reference"); // {outside} stands for a folder beside the help file's folder
+    QTest::addColumn<bool>("styleSheet");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("picture beside the help file") << u"inside.png"_s << false << true;
+    QTest::newRow("picture in a subfolder") << u"pictures/inside.png"_s << false << true;
+    QTest::newRow("style sheet beside the help file") << u"inside.css"_s << true << true;
+    QTest::newRow("absolute path outside") << u"{outside}/outside.png"_s << false << false;
+    QTest::newRow("file address outside") << u"file://{outside}/outside.png"_s << false << false;
+    QTest::newRow("parent folder") << u"../outside/outside.png"_s << false << false;
+    QTest::newRow("working folder") << u"working.png"_s << false << false;
+    QTest::newRow("style sheet outside") << u"{outside}/outside.css"_s << true << false;
+    QTest::newRow("web address") << u"http://127.0.0.1:9/inside.png"_s << false << false;
+    QTest::newRow("larger than allowed") << u"huge.png"_s << false << false;
+#ifdef Q_OS_UNIX
+    QTest::newRow("link leading outside") << u"link.png"_s << false << false;
+    QTest::newRow("FIFO beside the help file") << u"pipe.png"_s << false << false;
+    QTest::newRow("FIFO as style sheet") << u"pipe.png"_s << true << false;
+    QTest::newRow("endless device") << u"/dev/zero"_s << false << false;
+    QTest::newRow("endless device as style sheet") << u"/dev/zero"_s << true << false;
+#endif
+}
+
+// A picture or style sheet is read only from the help file's own folder, and only a plain file of
+// bounded size; whatever else the page names gets a placeholder, so Qt does not go and open it itself.
+void HelpViewerTest::resourcesOnlyFromTheHelpFolder()
+{
+    QFETCH(QString, reference);
+    QFETCH(bool, styleSheet);
+    QFETCH(bool, loads);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString help = root.filePath(u"help"_s);
+    const QString outside = root.filePath(u"outside"_s);
+    QVERIFY(QDir().mkpath(help + u"/pictures"_s));
+    QVERIFY(QDir().mkpath(outside));
+    const QByteArray picture = pictureBytes(QSize(3, 2));
+    const QByteArray css = "p { color: #ff0000; }";
+    writeFile(help + u"/inside.png"_s, picture);
+    writeFile(help + u"/pictures/inside.png"_s, picture);
+    writeFile(help + u"/inside.css"_s, css);
+    writeFile(help + u"/huge.png"_s, picture + QByteArray(4 * 1024 * 1024, '\0'));
+    writeFile(outside + u"/outside.png"_s, picture);
+    writeFile(outside + u"/outside.css"_s, css);
+    writeFile(outside + u"/working.png"_s, picture);
+#ifdef Q_OS_UNIX
+    QVERIFY(QFile::link(outside + u"/outside.png"_s, help + u"/link.png"_s));
+    QCOMPARE(::mkfifo(QFile::encodeName(help + u"/pipe.png"_s).constData(), 0600), 0);
+#endif
+    const QString previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(outside));
+    reference.replace(u"{outside}"_s, outside);
+
+    const QString tag = styleSheet ? u"<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">"_s.arg(reference)
+                                   : u"<img src=\"%1\">"_s.arg(reference);
+    useHelpFile(help, u"<html><head>%1</head><body><p><a name=\"contents\">目次</a></p></body></html>"_s.arg(tag));
+    toolkit::showHelpTopics(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(toolkit::helpViewer()));
+    browser()->viewport()->repaint();
+    QVERIFY(QDir::setCurrent(previousFolder));
+    QCOMPARE(toolkit::currentHelpTopic(), 0);
+
+    const QVariant value = browser()->document()->resource(
+        styleSheet ? QTextDocument::StyleSheetResource : QTextDocument::ImageResource, QUrl(reference));
+    QVERIFY(value.isValid());
+    if (styleSheet)
+        QCOMPARE(value.toString().contains(u"color"_s), loads);
+    else
+        QCOMPARE(pictureSize(value), loads ? QSize(3, 2) : QSize(1, 1));
+}
+
+void HelpViewerTest::deepNestingRefused_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("refused");
+    const QString table = u"<table><tr><td>"_s;
+    const QString tableEnd = u"</td></tr></table>"_s;
+    const QString mark = u"<a name=\"contents\">mark</a>"_s;
+    QTest::newRow("8 nested tables") << nested(table, tableEnd, 8, mark) << false;
+    QTest::newRow("9 nested tables") << nested(table, tableEnd, 9, mark) << true;
+    QTest::newRow("25 nested tables") << nested(table, tableEnd, 25, mark) << true;
+    QTest::newRow("3000 nested tables") << nested(table, tableEnd, 3000, mark) << true;
+    QTest::newRow("tables in capitals") << nested(u"<TABLE><TR><TD>"_s, tableEnd, 9, mark) << true;
+    QTest::newRow("table named through entities")
+        << nested(u"<t&#97;ble><tr><td>"_s, tableEnd, 9, mark) << true;
+    QTest::newRow("8 tables side by side") << nested(table, tableEnd, 8, mark).repeated(30) << false;
+    // The mark is an element of its own.
+    QTest::newRow("64 nested elements") << nested(u"<div>"_s, u"</div>"_s, 63, mark) << false;
+    QTest::newRow("65 nested elements") << nested(u"<div>"_s, u"</div>"_s, 64, mark) << true;
+    QTest::newRow("100000 nested elements") << nested(u"<div>"_s, u"</div>"_s, 100000, mark) << true;
+    QTest::newRow("65 unclosed unknown elements") << nested(u"<x>"_s, QString(), 65, mark) << true;
+    QTest::newRow("paragraphs never closed") << mark + u"<p>one"_s.repeated(500) << false;
+    QTest::newRow("list items never closed") << mark + u"<ul>"_s + u"<li>one"_s.repeated(500) + u"</ul>"_s << false;
+    QTest::newRow("empty and self-closed elements")
+        << mark + u"<br><hr><img src=\"none.png\"><div/><span />"_s.repeated(200) << false;
+    QTest::newRow("tags inside a comment") << mark + u"<!-- "_s + table.repeated(50) + u" -->"_s << false;
+    QTest::newRow("tags inside an attribute")
+        << mark + u"<span title=\""_s + table.repeated(50) + u"\">x</span>"_s << false;
+}
+
+// Qt's layout takes time that multiplies with each level of nested tables and recurses per element: such
+// a file is refused from its text, before Qt builds or lays out anything.
+void HelpViewerTest::deepNestingRefused()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, refused);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    useHelpFile(folder.path(), page);
+    toolkit::showHelpTopic(nullptr, 3);
+    QVERIFY(QTest::qWaitForWindowExposed(toolkit::helpViewer()));
+    if (refused) {
+        QCOMPARE(browser()->toPlainText(), refusedText);
+        QCOMPARE(toolkit::currentHelpTopic(), -1);
+    } else {
+        QVERIFY(browser()->toPlainText().contains(u"mark"_s));
+        QCOMPARE(toolkit::currentHelpTopic(), 0);
+    }
+}
+
+#ifdef Q_OS_UNIX
+// The help file itself is read only when it is a plain file: a FIFO in its place never holds the window.
+void HelpViewerTest::helpFileThatIsNotAFileRefused()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString pipe = folder.filePath(u"Tessaly.hlp"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString &path : {pipe, u"/dev/zero"_s}) {
+        toolkit::setHelpFilePath(path);
+        toolkit::showHelpTopics(nullptr);
+        QCOMPARE(toolkit::currentHelpTopic(), -1);
+        QVERIFY(browser()->toPlainText().contains(QDir::toNativeSeparators(path)));
+    }
+}
+#else
+void HelpViewerTest::helpFileThatIsNotAFileRefused()
+{
+    QSKIP("FIFOs and endless devices are Unix files");
+}
+#endif
 
 void HelpViewerTest::screenshot()
 {

@@ -1,0 +1,19 @@
+// Replacing a whole file so that it holds either all of its old bytes or all of the new ones.
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace settings {
+
+// The one temporary file a save of path goes through, in the same folder: "." + file name + ".saving".
+QString savingPathOf(const QString &path);
+
+// Writes the bytes to the temporary file, checking every write, flushes it to the disk and renames it over
+// the file; a symbolic link is followed, so its target is replaced. A leftover temporary file of an earlier,
+// interrupted save is replaced. The new file keeps the old one's permissions. False when the file exists and
+// is not writable, the folder cannot take the temporary file, or a write, the flush or the rename fails; the
+// file is then as it was and the temporary file is gone.
+bool saveFileAtomically(const QString &path, QByteArrayView bytes);
+
+} // namespace settings
