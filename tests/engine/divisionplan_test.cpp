@@ -3,7 +3,7 @@
 #include "engine/memberlist.h"
 #include "engine/numeric.h"
 #include "engine/resultwriter.h"
-#include "tests/engine/qtprinting.h"
+#include "tests/support/printing.h"
 
 #include <gtest/gtest.h>
 
