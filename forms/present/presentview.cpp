@@ -505,6 +505,12 @@ void PresentView::closeEvent(QCloseEvent *event)
     emit leavePressed();
 }
 
+void PresentView::setIdleTimes(int pointerIdleMs, int keyHintMs)
+{
+    pointerTimer.setInterval(pointerIdleMs);
+    hintTimer.setInterval(keyHintMs);
+}
+
 bool PresentView::isScreenSaverHeld() const
 {
     return screenSaver->isHeld();

@@ -39,6 +39,11 @@ public:
     // No groups at all.
     void clearDraw();
 
+    // How long the pointer may rest before it hides, and how long the key hint stays; tests shorten them.
+    void setIdleTimes(int pointerIdleMs, int keyHintMs);
+    int pointerIdleTime() const { return pointerTimer.interval(); }
+    int keyHintTime() const { return hintTimer.interval(); }
+
     // What the view shows, for the accessibility interface and for tests.
     const PresentLayout &layout() const { return fitted; }
     int namesShown() const { return int(entries.size()); }

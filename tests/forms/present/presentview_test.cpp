@@ -274,6 +274,8 @@ private slots:
     void openingShowsTheKeyHintAndHoldsTheScreenSaver()
     {
         PresentView view;
+        QCOMPARE(view.keyHintTime(), 5000);
+        view.setIdleTimes(2000, 100);
         view.resize(800, 600);
         QVERIFY(!view.isScreenSaverHeld());
         view.show();
@@ -283,7 +285,7 @@ private slots:
         const QLabel *hint = view.findChild<QLabel *>(u"keyHint"_s);
         QVERIFY(hint->geometry().bottom() < view.height());
         QVERIFY(hint->geometry().top() > view.height() / 2);
-        QTRY_VERIFY_WITH_TIMEOUT(!view.keyHintVisible(), 10000);
+        QTRY_VERIFY(!view.keyHintVisible());
         view.hide();
         QVERIFY(!view.isScreenSaverHeld());
     }
@@ -291,13 +293,15 @@ private slots:
     void pointerHidesWhenIdleAndReturnsOnMovement()
     {
         PresentView view;
+        QCOMPARE(view.pointerIdleTime(), 2000);
+        view.setIdleTimes(100, 5000);
         view.resize(800, 600);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_COMPARE_WITH_TIMEOUT(view.cursor().shape(), Qt::BlankCursor, 10000);
+        QTRY_COMPARE(view.cursor().shape(), Qt::BlankCursor);
         QTest::mouseMove(&view, QPoint(100, 100));
         QCOMPARE(view.cursor().shape(), Qt::ArrowCursor);
-        QTRY_COMPARE_WITH_TIMEOUT(view.cursor().shape(), Qt::BlankCursor, 10000);
+        QTRY_COMPARE(view.cursor().shape(), Qt::BlankCursor);
     }
 
     void accessibleTextFollowsTheDraw()
