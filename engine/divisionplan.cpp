@@ -69,13 +69,4 @@ QString withoutAccessKey(const QString &caption)
     return caption.left(qMax<qsizetype>(0, caption.size() - suffixLength));
 }
 
-QList<qint32> groupSizes(const DivisionPlan &plan)
-{
-    QList<qint32> sizes;
-    sizes.reserve(plan.groupCount);
-    for (qint32 group = 0; group < plan.groupCount; ++group)
-        sizes.append(group < plan.shortGroups ? plan.groupSize - 1 : plan.groupSize);
-    return sizes;
-}
-
 } // namespace engine

@@ -1,7 +1,6 @@
 // Turning a member count and a divide condition into group sizes, or the range a refusal names.
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -29,9 +28,6 @@ struct PlanResult
     qint32 lo = 0; // the range the warning names when plan is empty
     qint32 hi = 0;
 };
-
-// The size of each group in the order the writer fills them: the short groups first.
-QList<qint32> groupSizes(const DivisionPlan &plan);
 
 // A mode outside 0 to 2 is taken as the number of groups.
 PlanResult makePlan(qint32 memberCount, qint16 mode, qint16 value);

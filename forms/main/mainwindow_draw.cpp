@@ -3,6 +3,7 @@
 
 #include "engine/numeric.h"
 #include "engine/random.h"
+#include "engine/repeatavoidance.h"
 #include "forms/present/presentation.h"
 #include "resources/strings.h"
 #include "toolkit/appinfo.h"

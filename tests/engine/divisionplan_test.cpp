@@ -2,6 +2,7 @@
 #include "engine/divisionplan.h"
 #include "engine/memberlist.h"
 #include "engine/numeric.h"
+#include "engine/repeatavoidance.h"
 #include "engine/resultwriter.h"
 #include "tests/support/printing.h"
 
