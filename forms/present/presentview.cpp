@@ -228,9 +228,9 @@ void PresentView::showResult(const QList<int> &groupSizes, const QString &widest
     entries.clear();
     accessibleText.clear();
     refit();
-    for (const QString &name : drawn)
-        if (entries.size() < std::accumulate(plan.begin(), plan.end(), 0))
-            place(name);
+    const qsizetype places = std::accumulate(plan.begin(), plan.end(), qsizetype(0));
+    for (const QString &name : drawn.first(std::min(drawn.size(), places)))
+        place(name);
     update();
 }
 
