@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <optional>
 
 class QAction;
 class QKeyEvent;
@@ -14,6 +15,8 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QTimer;
+class RepeatAvoider;
 
 namespace toolkit {
 class CommandButton;
@@ -60,6 +63,7 @@ private:
     void generate();
     void stop();
     void writeNextName();
+    void startWriting();
     void showRangeWarning(qint32 lo, qint32 hi);
     qint16 checkedDivideMode() const;
     qint16 checkedPace() const;
@@ -71,6 +75,21 @@ private:
     void copy();
     void selectAll();
     void enterSequentialNumbers();
+
+    // Rounds without repeats (mainwindow_repeats.cpp).
+    void createRepeatActions();
+    void connectRepeatEvents();
+    void loadRepeatSettings(bool on, bool stored);
+    std::optional<qint32> avoidRepeatsToWrite() const;
+    bool drawsAvoidingRepeats() const;
+    void startAvoidingDraw();
+    void takeAvoidingDraw(const QStringList &order);
+    void rememberDraw();
+    void chooseAvoidRepeats(bool on);
+    void forgetRepeatHistory();
+    void planSoon();
+    void planNow();
+    void stopRepeatWork();
 
     // The View, Help and File menus (mainwindow_menus.cpp).
     void chooseDivideMode(int mode);
@@ -107,6 +126,8 @@ private:
     std::array<QAction *, 3> divideModeActions{}; // indexed by engine::DivideMode
     QMenu *paceMenu = nullptr;
     std::array<QAction *, 4> paceActions{}; // pace 1 (fastest) to 4 at 0 to 3
+    QAction *avoidRepeatsAction = nullptr;
+    QAction *forgetHistoryAction = nullptr;
     QAction *resultFontAction = nullptr;
     QMenu *helpMenu = nullptr;
     QAction *helpTopicsAction = nullptr;
@@ -117,6 +138,10 @@ private:
     engine::DivisionPlan plan;
     engine::ResultWriter writer;
     bool drawing = false;
+
+    RepeatAvoider *repeats = nullptr;
+    QTimer *planTimer = nullptr;
+    bool avoidRepeatsStored = false; // the settings file has the key, or the option was switched on
 
     QString settingsFile;
     qint32 zeroPaddingValue = 0;

@@ -3,6 +3,7 @@
 
 #include "engine/numeric.h"
 #include "engine/random.h"
+#include "forms/main/repeatavoider.h"
 #include "resources/strings.h"
 #include "toolkit/appinfo.h"
 #include "toolkit/controls.h"
@@ -26,6 +27,8 @@ void MainWindow::stop()
 {
     drawing = false;
     drawTimer->setInterval(0);
+    repeats->cancelDraw();
+    planSoon();
     generateButton->setCancel(false);
     generateButton->setText(toolkit::loadText(resources::GenerateText));
 }
@@ -49,9 +52,18 @@ void MainWindow::generate()
     // While the draw runs, Esc presses the button, which then stops it.
     generateButton->setCancel(true);
     generateButton->setText(toolkit::loadText(resources::StopText));
+    if (drawsAvoidingRepeats()) {
+        startAvoidingDraw();
+        return;
+    }
     engine::shuffleMembers(memberList);
     toolkit::hideCaret(resultBox);
     resultBox->clear();
+    startWriting();
+}
+
+void MainWindow::startWriting()
+{
     writer.start(plan);
     // With no pace marked (only a damaged settings file does that) the middle pace stands in.
     const qint16 pace = checkedPace();
@@ -66,8 +78,10 @@ void MainWindow::showRangeWarning(qint32 lo, qint32 hi)
 void MainWindow::writeNextName()
 {
     const engine::TickResult tick = writer.tick(memberList, plan);
-    if (tick.ended)
+    if (tick.ended) {
         stop();
+        rememberDraw();
+    }
     toolkit::replaceSelection(resultBox, tick.chunk);
 }
 

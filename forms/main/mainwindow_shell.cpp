@@ -176,6 +176,7 @@ void MainWindow::createMenus()
         paceActions[pace - 1] = action;
     }
     resultFontAction = item(viewMenu, u"resultFontAction"_s, u"結果用フォント(&F)..."_s);
+    createRepeatActions();
 
     helpMenu = menu(bar, u"helpMenu"_s, u"ヘルプ(&H)"_s);
     helpTopicsAction = item(helpMenu, u"helpTopicsAction"_s, u"Tessalyヘルプ(&H)"_s);
@@ -220,6 +221,8 @@ void MainWindow::connectEvents()
     connect(webPageAction, &QAction::triggered, this,
             [this] { toolkit::openAddress(this, toolkit::loadText(resources::SupportPageText)); });
     connect(aboutAction, &QAction::triggered, this, [this] { showAboutDialog(this); });
+
+    connectRepeatEvents();
 
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WindowShortcut);
@@ -267,6 +270,7 @@ void MainWindow::loadSettings()
     toolkit::setForeColor(resultBox, stored.color);
     toolkit::hideCaret(resultBox);
     zeroPaddingValue = stored.zeroPadding;
+    loadRepeatSettings(stored.avoidRepeats, stored.avoidRepeatsStored);
     forms::fitSeparatorLines(separatorLines, centralWidget());
     engine::seedRandomFromClock();
     keepMinimumSize();
@@ -325,6 +329,7 @@ void MainWindow::saveSettings()
         return;
     settingsSaved = true;
     drawTimer->setInterval(0);
+    stopRepeatWork();
     toolkit::closeHelp();
 
     // Opened maximised and never restored: the stored rectangle is still the one to return to.
@@ -343,6 +348,7 @@ void MainWindow::saveSettings()
     values.font = fontSettingsOf(resultBox->font());
     values.color = toolkit::foreColor(resultBox);
     values.zeroPadding = zeroPaddingValue;
+    values.avoidRepeats = avoidRepeatsToWrite();
     settings::writeSettings(settingsFile, values);
 }
 
