@@ -1,11 +1,11 @@
 #include "settings/historyfile.h"
 
 #include "engine/memberlist.h"
+#include "settings/savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -269,17 +269,7 @@ bool writeHistory(const QString &path, const engine::DrawHistory &history)
 {
     if (path.isEmpty())
         return false;
-    const QByteArray bytes = encodeHistory(history);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (!bytes.isEmpty() && out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        out.commit();
-        return false;
-    }
-    // An uncommitted QSaveFile removes its temporary file and leaves the old one as it was.
-    return out.commit();
+    return saveFileAtomically(path, encodeHistory(history));
 }
 
 engine::DrawHistory HistoryFile::load()
