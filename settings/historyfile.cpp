@@ -269,6 +269,8 @@ bool writeHistory(const QString &path, const engine::DrawHistory &history)
 {
     if (path.isEmpty())
         return false;
+    // Where the settings go to a folder of the user's own, the first save creates it.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     return saveFileAtomically(path, encodeHistory(history));
 }
 

@@ -4,6 +4,7 @@
 #include "engine/divisionplan.h"
 #include "engine/memberlist.h"
 #include "engine/resultwriter.h"
+#include "settings/settingsfile.h"
 
 #include <QMainWindow>
 #include <array>
@@ -143,7 +144,7 @@ private:
     QTimer *planTimer = nullptr;
     bool avoidRepeatsStored = false; // the settings file has the key, or the option was switched on
 
-    QString settingsFile;
+    settings::SettingsFiles settingsFiles;
     qint32 zeroPaddingValue = 0;
     QRect loadedOuter; // the stored rectangle, re-applied once the window frame is known
     bool frameSettled = false;

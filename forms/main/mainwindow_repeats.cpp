@@ -55,7 +55,7 @@ void MainWindow::connectRepeatEvents()
 
 void MainWindow::loadRepeatSettings(bool on, bool stored)
 {
-    repeats->load(settingsFile);
+    repeats->load(settingsFiles.savePath);
     avoidRepeatsStored = stored;
     avoidRepeatsAction->setChecked(on);
     if (on)
