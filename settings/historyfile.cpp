@@ -178,7 +178,11 @@ QByteArray encodeHistory(const engine::DrawHistory &history)
     }
     if (paragraphs.isEmpty())
         return {};
-    return (paragraphs.join(u"\n\n") + u'\n').toUtf8();
+    const QString text = paragraphs.join(u"\n\n") + u'\n';
+    // Reading drops one byte order mark at the start; a first name that begins with one keeps it so.
+    if (text.startsWith(QChar(0xFEFF)))
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    return text.toUtf8();
 }
 
 std::optional<engine::DrawHistory> decodeHistory(QByteArrayView bytes)

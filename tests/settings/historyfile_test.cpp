@@ -92,6 +92,10 @@ TEST(HistoryText, EditorLineEndsAndBlankRunsAreRead)
                   .drawn.size(),
               2);
     EXPECT_EQ(settings::decodeHistory("\n\n"), engine::DrawHistory{});
+    // A first name that starts with the mark itself keeps it.
+    engine::DrawHistory marked;
+    marked.drawn.append({{{QChar(0xFEFF) + u"A"_s, u"B"_s}}});
+    EXPECT_EQ(settings::decodeHistory(settings::encodeHistory(marked)), marked);
 }
 
 TEST(HistoryText, OnlyTheLastRoundsAndBlocksAreKept)
