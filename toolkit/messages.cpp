@@ -15,6 +15,12 @@ WarningHandler &warningHandler()
     return handler;
 }
 
+QPointer<QWidget> &warningOwner()
+{
+    static QPointer<QWidget> owner;
+    return owner;
+}
+
 ModalHandler &modalHandler()
 {
     static ModalHandler handler;
@@ -27,6 +33,7 @@ void showWarning(QWidget *form, const QString &text)
 {
     const QString title = form ? form->window()->windowTitle() : QString();
     if (warningHandler()) {
+        warningOwner() = form;
         warningHandler()(title, text);
         return;
     }
@@ -67,6 +74,11 @@ bool askOkCancel(QWidget *form, const QString &text)
 void setWarningHandler(WarningHandler handler)
 {
     warningHandler() = std::move(handler);
+}
+
+QWidget *lastWarningOwner()
+{
+    return warningOwner();
 }
 
 void setModalHandler(ModalHandler handler)

@@ -18,6 +18,7 @@ class QMenu;
 class QPlainTextEdit;
 class QTimer;
 class RepeatAvoider;
+class Presentation;
 
 namespace toolkit {
 class CommandButton;
@@ -92,6 +93,11 @@ private:
     void planNow();
     void stopRepeatWork();
 
+    // The presentation view (mainwindow_present.cpp).
+    void createPresentation();
+    void openOrLeavePresentation();
+    QWidget *warningOwner();
+
     // The View, Help and File menus (mainwindow_menus.cpp).
     void chooseDivideMode(int mode);
     void choosePace(int pace);
@@ -130,6 +136,7 @@ private:
     QAction *avoidRepeatsAction = nullptr;
     QAction *forgetHistoryAction = nullptr;
     QAction *resultFontAction = nullptr;
+    QAction *presentAction = nullptr;
     QMenu *helpMenu = nullptr;
     QAction *helpTopicsAction = nullptr;
     QAction *webPageAction = nullptr;
@@ -139,6 +146,7 @@ private:
     engine::DivisionPlan plan;
     engine::ResultWriter writer;
     bool drawing = false;
+    Presentation *presentation = nullptr;
 
     RepeatAvoider *repeats = nullptr;
     QTimer *planTimer = nullptr;
