@@ -15,7 +15,7 @@ const QString &fullMemberText()
 {
     static const QString text = [] {
         QStringList lines;
-        for (int i = 1; i <= engine::MaxMembers; ++i)
+        for (int i = 1; i <= engine::maxMembers; ++i)
             lines.append(u"参加者 %1 さん"_s.arg(i, 4, 10, QChar(u'0')));
         return lines.join(u"\r\n"_s);
     }();
@@ -35,12 +35,12 @@ void ParsePlanShuffle(benchmark::State &state)
     engine::MemberList list;
     for (auto _ : state) {
         engine::parseMembers(text, list);
-        const engine::PlanResult plan = engine::makePlan(list.MemberCount, engine::GroupCountMode, 128);
+        const engine::PlanResult plan = engine::makePlan(list.memberCount, engine::GroupCountMode, 128);
         engine::shuffleMembers(list);
         benchmark::DoNotOptimize(plan);
-        benchmark::DoNotOptimize(list.Members.constData());
+        benchmark::DoNotOptimize(list.members.constData());
     }
-    state.SetItemsProcessed(state.iterations() * engine::MaxMembers);
+    state.SetItemsProcessed(state.iterations() * engine::maxMembers);
 }
 BENCHMARK(ParsePlanShuffle)->Unit(benchmark::kMicrosecond);
 
@@ -50,9 +50,9 @@ void Parse(benchmark::State &state)
     engine::MemberList list;
     for (auto _ : state) {
         engine::parseMembers(text, list);
-        benchmark::DoNotOptimize(list.Members.constData());
+        benchmark::DoNotOptimize(list.members.constData());
     }
-    state.SetItemsProcessed(state.iterations() * engine::MaxMembers);
+    state.SetItemsProcessed(state.iterations() * engine::maxMembers);
 }
 BENCHMARK(Parse)->Unit(benchmark::kMicrosecond);
 
@@ -61,7 +61,7 @@ void Plan(benchmark::State &state)
     qint16 value = 1;
     for (auto _ : state) {
         const engine::PlanResult plan =
-            engine::makePlan(engine::MaxMembers, engine::MaximumMembersMode, value);
+            engine::makePlan(engine::maxMembers, engine::MaximumMembersMode, value);
         benchmark::DoNotOptimize(plan);
         value = value == 2048 ? 1 : value + 1;
     }
@@ -73,9 +73,9 @@ void Shuffle(benchmark::State &state)
     engine::MemberList list = fullMemberList();
     for (auto _ : state) {
         engine::shuffleMembers(list);
-        benchmark::DoNotOptimize(list.Members.constData());
+        benchmark::DoNotOptimize(list.members.constData());
     }
-    state.SetItemsProcessed(state.iterations() * engine::MaxMembers);
+    state.SetItemsProcessed(state.iterations() * engine::maxMembers);
 }
 BENCHMARK(Shuffle)->Unit(benchmark::kMicrosecond);
 
@@ -84,7 +84,7 @@ void WriteDraw(benchmark::State &state)
 {
     const engine::MemberList list = fullMemberList();
     const engine::DivisionPlan plan =
-        engine::makePlan(list.MemberCount, engine::GroupCountMode, qint16(state.range(0))).plan.value();
+        engine::makePlan(list.memberCount, engine::GroupCountMode, qint16(state.range(0))).plan.value();
     engine::ResultWriter writer;
     QString box;
     for (auto _ : state) {
@@ -97,7 +97,7 @@ void WriteDraw(benchmark::State &state)
         }
         benchmark::DoNotOptimize(box.constData());
     }
-    state.SetItemsProcessed(state.iterations() * engine::MaxMembers);
+    state.SetItemsProcessed(state.iterations() * engine::maxMembers);
 }
 BENCHMARK(WriteDraw)->ArgName("groups")->Arg(1)->Arg(128)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 #include "engine/divisionplan.h"
 #include "engine/memberlist.h"
 #include "engine/resultwriter.h"
+#include "toolkit/appinfo.h"
 #include "toolkit/editbox.h"
 #include "toolkit/resultview.h"
 
@@ -31,7 +32,7 @@ const QSize boxSize(336, 281);
 
 QFont resultFont()
 {
-    QFont font(u"MS UI Gothic"_s, 12);
+    QFont font(toolkit::defaultFaceName(), 12);
     font.setWeight(QFont::Normal);
     return font;
 }
@@ -43,7 +44,7 @@ std::vector<QString> chunksFor(int groups)
         members += u"メンバー%1\r\n"_s.arg(i);
     engine::MemberList list;
     engine::parseMembers(members, list);
-    const engine::PlanResult result = engine::makePlan(list.MemberCount, 0, qint16(groups));
+    const engine::PlanResult result = engine::makePlan(list.memberCount, 0, qint16(groups));
     engine::ResultWriter writer;
     writer.start(*result.plan);
     std::vector<QString> chunks;

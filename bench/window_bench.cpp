@@ -4,11 +4,12 @@
 //   window_bench bare       (internal) the same for a bare window with a menu bar and two text boxes
 #include "engine/random.h"
 #include "forms/main/application.h"
-#include "forms/main/mainform.h"
+#include "forms/main/mainwindow.h"
 #include "toolkit/appinfo.h"
 #include "toolkit/controls.h"
 #include "toolkit/editbox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,7 +53,7 @@ int startOnce(int argc, char **argv, bool tessaly)
     if (tessaly) {
         tessaly::prepareApplication(app);
         toolkit::setAppLocationForTesting(dir.path(), u"Tessaly"_s);
-        window = std::make_unique<MainForm>();
+        window = std::make_unique<MainWindow>();
     } else {
         window = std::make_unique<QMainWindow>();
         // Japanese captions, as any window of a Japanese program has: the CJK face loads in both runs.
@@ -138,27 +140,31 @@ void tickCosts(int groups)
 {
     QTemporaryDir dir;
     toolkit::setAppLocationForTesting(dir.path(), u"Tessaly"_s);
-    MainForm form;
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
+    MainWindow window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
         return;
     QString members;
     for (int i = 1; i <= 2048; ++i)
         members += u"メンバー%1\r\n"_s.arg(i);
-    toolkit::setTextFromCrLf(form.Text1, members);
-    form.mnuViewDivideMode[0]->trigger();
-    form.Text2->setText(QString::number(groups));
-    form.Command1_Click();
+    toolkit::setTextFromCrLf(window.findChild<QPlainTextEdit *>(u"memberBox"_s), members);
+    window.findChild<QAction *>(u"groupCountAction"_s)->trigger();
+    window.findChild<QLineEdit *>(u"divideValueBox"_s)->setText(QString::number(groups));
+    window.findChild<QPushButton *>(u"generateButton"_s)->click();
 
-    // The ticks are driven here, one after another; the window's own timer must not add any.
-    const QSignalBlocker quiet(form.Timer1);
+    // The ticks are driven here, one after another; the window's own timer must not add any, so its
+    // signal is let through only for the tick this loop sends.
+    auto *drawTimer = window.findChild<toolkit::IntervalTimer *>(u"drawTimer"_s);
+    const QSignalBlocker quiet(drawTimer);
     std::vector<double> costs, inserts;
     costs.reserve(2048);
     inserts.reserve(2048);
     QElapsedTimer clock;
-    while (form.Timer1->interval() != 0) {
+    while (drawTimer->interval() != 0) {
         clock.start();
-        form.Timer1_Timer();
+        drawTimer->blockSignals(false);
+        emit drawTimer->timeout();
+        drawTimer->blockSignals(true);
         inserts.push_back(clock.nsecsElapsed() / 1e6);
         // Layout and painting of what the tick inserted count too: the updates it posted are handled here.
         QCoreApplication::processEvents();

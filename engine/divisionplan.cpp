@@ -24,14 +24,14 @@ PlanResult makePlan(qint32 memberCount, qint16 mode, qint16 value)
 {
     const qint32 n = memberCount;
     const qint32 v = value;
-    const qint32 sharedLo = (n - 1) / MaxGroups + 1;
+    const qint32 sharedLo = (n - 1) / maxGroups + 1;
 
     switch (mode) {
     case MinimumMembersMode: {
         if (v < 1)
             return refused(sharedLo, n);
         const qint32 count = n / v;
-        if (count < 1 || count > MaxGroups)
+        if (count < 1 || count > maxGroups)
             return refused(sharedLo, n);
         const qint32 r = n % v;
         if (count > r)
@@ -40,15 +40,15 @@ PlanResult makePlan(qint32 memberCount, qint16 mode, qint16 value)
     }
     case MaximumMembersMode: {
         if (v < 1)
-            return refused(sharedLo, MaxMembers);
+            return refused(sharedLo, maxMembers);
         const qint32 count = (n - 1) / v + 1;
-        if (count < 1 || count > MaxGroups)
-            return refused(sharedLo, MaxMembers);
+        if (count < 1 || count > maxGroups)
+            return refused(sharedLo, maxMembers);
         const qint32 size = n / count + (n % count > 0 ? 1 : 0);
         return accepted(count, size, size * count - n);
     }
     default: {
-        const qint32 hi = n < MaxGroups ? n : MaxGroups;
+        const qint32 hi = n < maxGroups ? n : maxGroups;
         if (v < 1 || v > hi)
             return refused(1, hi);
         const qint32 size = n / v + (n % v > 0 ? 1 : 0);
@@ -57,10 +57,16 @@ PlanResult makePlan(qint32 memberCount, qint16 mode, qint16 value)
     }
 }
 
-QString rangeWarningText(const QString &label2Caption, qint32 lo, qint32 hi)
+QString rangeWarningText(const QString &divideCaption, qint32 lo, qint32 hi)
 {
-    const QString subject = label2Caption.chopped(qMin<qsizetype>(4, label2Caption.size()));
-    return u"%1は%2以上%3以下の値を入力してください。"_s.arg(subject, QString::number(lo), QString::number(hi));
+    return u"%1は%2以上%3以下の値を入力してください。"_s.arg(withoutAccessKey(divideCaption), QString::number(lo),
+                                                         QString::number(hi));
+}
+
+QString withoutAccessKey(const QString &caption)
+{
+    constexpr qsizetype suffixLength = 4; // "(&X)"
+    return caption.left(qMax<qsizetype>(0, caption.size() - suffixLength));
 }
 
 } // namespace engine

@@ -15,9 +15,11 @@ enum DivideMode : qint16 {
 
 struct DivisionPlan
 {
-    qint16 GroupCount = 0;
-    qint16 GroupSize = 0;
-    qint16 ShortGroups = 0; // groups of GroupSize - 1, written first
+    qint16 groupCount = 0;
+    // The full groups' size. The minimum-members mode may make every group short, and then no group has
+    // groupSize members: the writer needs no special case for a plan without full groups.
+    qint16 groupSize = 0;
+    qint16 shortGroups = 0; // groups of groupSize - 1, written first
 };
 
 struct PlanResult
@@ -31,6 +33,9 @@ struct PlanResult
 PlanResult makePlan(qint32 memberCount, qint16 mode, qint16 value);
 
 // The warning built from the divide label's caption, less its access-key suffix.
-QString rangeWarningText(const QString &label2Caption, qint32 lo, qint32 hi);
+QString rangeWarningText(const QString &divideCaption, qint32 lo, qint32 hi);
+
+// A caption less its trailing access-key suffix "(&X)": "最小人数(&I)" gives "最小人数".
+QString withoutAccessKey(const QString &caption);
 
 } // namespace engine

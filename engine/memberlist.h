@@ -7,14 +7,15 @@
 
 namespace engine {
 
-inline constexpr qint32 MaxMembers = 2048;
-inline constexpr qint32 MaxGroups = 128;
+inline constexpr qint32 maxMembers = 2048;
+inline constexpr qint32 maxGroups = 128;
 
 struct MemberList
 {
-    // Members(k) of the draw, for k from 1 to MemberCount, is Members[k - 1].
-    QStringList Members;
-    qint32 MemberCount = 0;
+    // The names in the order the draw deals them.
+    QStringList members;
+    // How many names the text held, counted up to one past maxMembers; members keeps at most maxMembers.
+    qint32 memberCount = 0;
 };
 
 // Cuts CR LF text into members, skipping empty lines; names stay exactly as typed. Returns the warning

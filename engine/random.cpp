@@ -44,15 +44,26 @@ void seedRandomFromClock()
     builtInSource().seed(mixer());
 }
 
+qint32 randomNumber(qint32 n)
+{
+    const double r = randomSource().nextFraction();
+    if (n < 1)
+        return 1;
+    // In double precision r * n stays below n for every r < 1 and every 32-bit n, so this lies in 1 to n.
+    return qint32(std::floor(r * double(n))) + 1;
+}
+
 void shuffleMembers(MemberList &list)
 {
-    const qint32 passes = GroupGeneral::RandomNumber(6) + 9;
-    const qint32 count = qMin<qint32>(list.MemberCount, qint32(list.Members.size()));
+    // One pass is already a fair shuffle; the 10 to 15 passes stay because they fix which order a given
+    // stream of fractions yields, and scripted draws are reproducible only against that.
+    const qint32 passes = randomNumber(6) + 9;
+    const qint32 count = qMin<qint32>(list.memberCount, qint32(list.members.size()));
     // One detach up front; swapping two QStrings is then a pointer swap.
-    QString *members = list.Members.data();
+    QString *members = list.members.data();
     for (qint32 pass = 0; pass < passes; ++pass) {
         for (qint32 j = count; j >= 2; --j) {
-            const qint32 k = GroupGeneral::RandomNumber(j);
+            const qint32 k = randomNumber(j);
             if (k != j)
                 std::swap(members[k - 1], members[j - 1]);
         }
@@ -60,16 +71,3 @@ void shuffleMembers(MemberList &list)
 }
 
 } // namespace engine
-
-namespace GroupGeneral {
-
-qint32 RandomNumber(qint32 n)
-{
-    const double r = engine::randomSource().nextFraction();
-    if (n < 1)
-        return 1;
-    // In double precision r * n stays below n for every r < 1 and every 32-bit n, so this lies in 1 to n.
-    return qint32(std::floor(r * double(n))) + 1;
-}
-
-} // namespace GroupGeneral

@@ -1,4 +1,4 @@
-// The process's one source of random fractions, RandomNumber over it, and the member shuffle.
+// The process's one source of random fractions, whole random numbers over it, and the member shuffle.
 #pragma once
 
 #include <QtGlobal>
@@ -34,14 +34,10 @@ RandomSource &randomSource();
 // Seeds the built-in generator from the clock; the window calls it once, at the end of its load.
 void seedRandomFromClock();
 
-// Reorders Members in place: 10 to 15 passes of a Fisher–Yates walk down from the last member.
+// 1 to n inclusive, from exactly one fraction.
+qint32 randomNumber(qint32 n);
+
+// Reorders the members in place: 10 to 15 passes of a Fisher–Yates walk down from the last member.
 void shuffleMembers(MemberList &list);
 
 } // namespace engine
-
-namespace GroupGeneral {
-
-// 1 to n inclusive, from exactly one fraction.
-qint32 RandomNumber(qint32 n);
-
-} // namespace GroupGeneral

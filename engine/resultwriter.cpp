@@ -4,9 +4,9 @@ using namespace Qt::StringLiterals;
 
 namespace engine {
 
-qint32 intervalForSpeed(qint32 displaySpeed)
+qint32 intervalForPace(qint32 pace)
 {
-    switch (displaySpeed) {
+    switch (pace) {
     case 1:
         return 100;
     case 2:
@@ -22,32 +22,33 @@ qint32 intervalForSpeed(qint32 displaySpeed)
 
 void ResultWriter::start(const DivisionPlan &plan)
 {
-    GroupIndex = 0;
-    NextMember = 1;
-    FilledInGroup = 0;
-    CurrentGroupSize = plan.ShortGroups > 0 ? qint16(plan.GroupSize - 1) : plan.GroupSize;
+    groupIndex = 0;
+    nextMember = 0;
+    filledInGroup = 0;
+    // The short groups come first; with none, the first group is already a full one.
+    currentGroupSize = plan.shortGroups > 0 ? qint16(plan.groupSize - 1) : plan.groupSize;
 }
 
 TickResult ResultWriter::tick(const MemberList &list, const DivisionPlan &plan)
 {
     TickResult result;
     // Only a plan that does not fit the list gets here; end rather than read past it.
-    if (NextMember < 1 || NextMember > list.Members.size()) {
+    if (nextMember < 0 || nextMember >= list.members.size()) {
         result.ended = true;
         return result;
     }
-    if (FilledInGroup == 0 && plan.GroupCount > 1)
-        result.chunk = u"[%1]\t"_s.arg(GroupIndex + 1);
-    result.chunk += list.Members.at(NextMember - 1);
-    ++NextMember;
-    ++FilledInGroup;
-    if (FilledInGroup == CurrentGroupSize) {
-        FilledInGroup = 0;
+    if (filledInGroup == 0 && plan.groupCount > 1)
+        result.chunk = u"[%1]\t"_s.arg(groupIndex + 1);
+    result.chunk += list.members.at(nextMember);
+    ++nextMember;
+    ++filledInGroup;
+    if (filledInGroup == currentGroupSize) {
+        filledInGroup = 0;
         result.chunk += u"\r\n"_s;
-        ++GroupIndex;
-        if (GroupIndex == plan.ShortGroups)
-            CurrentGroupSize = plan.GroupSize;
-        result.ended = NextMember > list.MemberCount;
+        ++groupIndex;
+        if (groupIndex == plan.shortGroups)
+            currentGroupSize = plan.groupSize;
+        result.ended = nextMember >= list.memberCount;
     } else {
         result.chunk += u'\t';
     }

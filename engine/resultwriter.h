@@ -9,7 +9,7 @@
 namespace engine {
 
 // Timer interval of a pace, 1 (fastest) to 4; 0 for anything else.
-qint32 intervalForSpeed(qint32 displaySpeed);
+qint32 intervalForPace(qint32 pace);
 
 struct TickResult
 {
@@ -19,10 +19,10 @@ struct TickResult
 
 struct ResultWriter
 {
-    qint16 GroupIndex = 0;
-    qint32 NextMember = 1;
-    qint16 FilledInGroup = 0;
-    qint16 CurrentGroupSize = 0;
+    qint16 groupIndex = 0;
+    qint32 nextMember = 0; // index into the member list
+    qint16 filledInGroup = 0;
+    qint16 currentGroupSize = 0;
 
     void start(const DivisionPlan &plan);
     TickResult tick(const MemberList &list, const DivisionPlan &plan);

@@ -22,8 +22,8 @@
 
 using namespace Qt::StringLiterals;
 using engine::DivisionPlan;
-using engine::MaxGroups;
-using engine::MaxMembers;
+using engine::maxGroups;
+using engine::maxMembers;
 using engine::MemberList;
 
 namespace {
@@ -74,7 +74,7 @@ void checkRandomNumber(const QByteArray &script, qint32 n)
     ScriptedSource source(script);
     SourceScope scope(source);
     for (int i = 0; i < 8; ++i) {
-        const qint32 k = GroupGeneral::RandomNumber(n);
+        const qint32 k = engine::randomNumber(n);
         FUZZ_CHECK(source.draws() == quint64(i + 1));
         if (n < 1)
             FUZZ_CHECK(k == 1);
@@ -89,15 +89,15 @@ void checkParse(const QString &text, const MemberList &list, const std::optional
     const QStringList expected = text.split(u"\r\n"_s, Qt::SkipEmptyParts);
     if (expected.isEmpty()) {
         FUZZ_CHECK(warning == u"メンバーを1人以上入力してください。"_s);
-        FUZZ_CHECK(list.MemberCount == 0 && list.Members.isEmpty());
-    } else if (expected.size() > MaxMembers) {
+        FUZZ_CHECK(list.memberCount == 0 && list.members.isEmpty());
+    } else if (expected.size() > maxMembers) {
         FUZZ_CHECK(warning == u"入力可能なメンバーの人数は最大2048人です。"_s);
-        FUZZ_CHECK(list.MemberCount > MaxMembers);
-        FUZZ_CHECK(list.Members.size() <= MaxMembers);
+        FUZZ_CHECK(list.memberCount > maxMembers);
+        FUZZ_CHECK(list.members.size() <= maxMembers);
     } else {
         FUZZ_CHECK(!warning.has_value());
-        FUZZ_CHECK(list.MemberCount == expected.size());
-        FUZZ_CHECK(list.Members == expected);
+        FUZZ_CHECK(list.memberCount == expected.size());
+        FUZZ_CHECK(list.members == expected);
     }
 }
 
@@ -107,22 +107,22 @@ void checkShuffle(MemberList &list, const QByteArray &script)
     {
         ScriptedSource first(script);
         SourceScope scope(first);
-        passes = GroupGeneral::RandomNumber(6) + 9;
+        passes = engine::randomNumber(6) + 9;
     }
     FUZZ_CHECK(passes >= 10 && passes <= 15);
 
-    QStringList before = list.Members;
-    const qint32 count = list.MemberCount;
+    QStringList before = list.members;
+    const qint32 count = list.memberCount;
     ScriptedSource source(script);
     {
         SourceScope scope(source);
         engine::shuffleMembers(list);
     }
-    FUZZ_CHECK(list.MemberCount == count);
-    FUZZ_CHECK(list.Members.size() == before.size());
+    FUZZ_CHECK(list.memberCount == count);
+    FUZZ_CHECK(list.members.size() == before.size());
     // One draw for the pass count, then one per member below the top in every pass.
     FUZZ_CHECK(source.draws() == 1 + quint64(passes) * quint64(count - 1));
-    QStringList after = list.Members;
+    QStringList after = list.members;
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     FUZZ_CHECK(before == after);
@@ -130,7 +130,7 @@ void checkShuffle(MemberList &list, const QByteArray &script)
 
 qint32 groupSize(const DivisionPlan &plan, qint32 group)
 {
-    return group < plan.ShortGroups ? plan.GroupSize - 1 : plan.GroupSize;
+    return group < plan.shortGroups ? plan.groupSize - 1 : plan.groupSize;
 }
 
 void checkPlan(qint32 n, qint16 mode, qint16 value, const engine::PlanResult &result)
@@ -142,13 +142,13 @@ void checkPlan(qint32 n, qint16 mode, qint16 value, const engine::PlanResult &re
     bool acceptable = false;
     switch (effective) {
     case engine::MinimumMembersMode:
-        acceptable = v >= 1 && n / v >= 1 && n / v <= MaxGroups;
+        acceptable = v >= 1 && n / v >= 1 && n / v <= maxGroups;
         break;
     case engine::MaximumMembersMode:
-        acceptable = v >= 1 && (n + v - 1) / v <= MaxGroups;
+        acceptable = v >= 1 && (n + v - 1) / v <= maxGroups;
         break;
     default:
-        acceptable = v >= 1 && v <= std::min(n, MaxGroups);
+        acceptable = v >= 1 && v <= std::min(n, maxGroups);
         break;
     }
     FUZZ_CHECK(result.plan.has_value() == acceptable);
@@ -160,29 +160,29 @@ void checkPlan(qint32 n, qint16 mode, qint16 value, const engine::PlanResult &re
         return;
     }
     const DivisionPlan &plan = *result.plan;
-    FUZZ_CHECK(plan.GroupCount >= 1 && plan.GroupCount <= std::min(n, MaxGroups));
-    FUZZ_CHECK(plan.ShortGroups >= 0 && plan.ShortGroups <= plan.GroupCount);
-    FUZZ_CHECK(plan.GroupSize >= (plan.ShortGroups > 0 ? 2 : 1));
+    FUZZ_CHECK(plan.groupCount >= 1 && plan.groupCount <= std::min(n, maxGroups));
+    FUZZ_CHECK(plan.shortGroups >= 0 && plan.shortGroups <= plan.groupCount);
+    FUZZ_CHECK(plan.groupSize >= (plan.shortGroups > 0 ? 2 : 1));
     qint32 total = 0;
-    for (qint32 g = 0; g < plan.GroupCount; ++g)
+    for (qint32 g = 0; g < plan.groupCount; ++g)
         total += groupSize(plan, g);
     FUZZ_CHECK(total == n);
 
     const qint32 smallest = groupSize(plan, 0);
-    const qint32 largest = groupSize(plan, plan.GroupCount - 1);
+    const qint32 largest = groupSize(plan, plan.groupCount - 1);
     switch (effective) {
     case engine::MinimumMembersMode:
         // As many groups as can each have at least the value.
-        FUZZ_CHECK(plan.GroupCount == n / v);
+        FUZZ_CHECK(plan.groupCount == n / v);
         FUZZ_CHECK(smallest >= v);
         break;
     case engine::MaximumMembersMode:
         // As few groups as can each have at most the value.
-        FUZZ_CHECK(plan.GroupCount == (n + v - 1) / v);
+        FUZZ_CHECK(plan.groupCount == (n + v - 1) / v);
         FUZZ_CHECK(largest <= v);
         break;
     default:
-        FUZZ_CHECK(plan.GroupCount == v);
+        FUZZ_CHECK(plan.groupCount == v);
         break;
     }
 }
@@ -199,17 +199,17 @@ void checkWarningText(const QString &caption, qint32 lo, qint32 hi)
 void runWriter(engine::ResultWriter &writer, const MemberList &list, const DivisionPlan &plan)
 {
     writer.start(plan);
-    const qint32 n = list.MemberCount;
+    const qint32 n = list.memberCount;
     qint32 member = 0;
     qint32 tick = 0;
-    for (qint32 g = 0; g < plan.GroupCount; ++g) {
+    for (qint32 g = 0; g < plan.groupCount; ++g) {
         const qint32 size = groupSize(plan, g);
         for (qint32 f = 0; f < size; ++f) {
             FUZZ_CHECK(member < n);
             QString expected;
-            if (f == 0 && plan.GroupCount > 1)
+            if (f == 0 && plan.groupCount > 1)
                 expected = u"["_s + QString::number(g + 1) + u"]\t"_s;
-            expected += list.Members.at(member);
+            expected += list.members.at(member);
             expected += f == size - 1 ? u"\r\n"_s : u"\t"_s;
             ++member;
             ++tick;
@@ -224,11 +224,11 @@ void runWriter(engine::ResultWriter &writer, const MemberList &list, const Divis
     FUZZ_CHECK(after.ended && after.chunk.isEmpty());
 }
 
-void checkSpeed(qint32 speed)
+void checkPace(qint32 pace)
 {
-    const qint32 interval = engine::intervalForSpeed(speed);
+    const qint32 interval = engine::intervalForPace(pace);
     static constexpr qint32 intervals[] = {100, 200, 500, 1000};
-    FUZZ_CHECK(interval == (speed >= 1 && speed <= 4 ? intervals[speed - 1] : 0));
+    FUZZ_CHECK(interval == (pace >= 1 && pace <= 4 ? intervals[pace - 1] : 0));
 }
 
 } // namespace
@@ -249,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         repeat = std::min<qsizetype>(repeat, 1 + 40000 / body.size());
     const QString text = body.repeated(repeat);
 
-    checkSpeed(value);
+    checkPace(value);
     checkRandomNumber(script, value);
     checkRandomNumber(script, qint32(value) * 65535);
 
@@ -268,12 +268,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // One writer for every plan: start must reset whatever the previous draw left.
     engine::ResultWriter writer;
     for (const qint16 m : modes) {
-        const engine::PlanResult result = engine::makePlan(list.MemberCount, m, value);
-        checkPlan(list.MemberCount, m, value, result);
+        const engine::PlanResult result = engine::makePlan(list.memberCount, m, value);
+        checkPlan(list.memberCount, m, value, result);
         if (result.plan)
             runWriter(writer, list, *result.plan);
         else
-            checkWarningText(list.Members.front(), result.lo, result.hi);
+            checkWarningText(list.members.front(), result.lo, result.hi);
     }
     return 0;
 }

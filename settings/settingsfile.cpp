@@ -6,15 +6,14 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <array>
+#include <functional>
 #include <cmath>
 #include <limits>
+#include <vector>
 
-namespace GroupGeneral {
+namespace settings {
 
-QString SettingsPath;
-
-QString buildSettingsPath(const QString &exeFolder, const QString &exeFileName)
+QString settingsPathBeside(const QString &exeFolder, const QString &exeFileName)
 {
     const qsizetype dot = exeFileName.lastIndexOf(u'.');
     QString path = exeFolder;
@@ -26,89 +25,22 @@ QString buildSettingsPath(const QString &exeFolder, const QString &exeFileName)
     return path + QStringLiteral(".ini");
 }
 
-void WriteProfileInt(const QString &section, const QString &key, qint32 value)
+QString settingsPath(const QString &exeFolder, const QString &exeFileName, const QString &userConfigFolder)
 {
-    settings::writeProfileInt(SettingsPath, section, key, value);
-}
-
-} // namespace GroupGeneral
-
-namespace settings {
-
-QString chooseSettingsPath(const QString &exeFolder, const QString &exeFileName, const QString &userConfigFolder)
-{
-    const QString beside = GroupGeneral::buildSettingsPath(exeFolder, exeFileName);
+    const QString beside = settingsPathBeside(exeFolder, exeFileName);
     const QFileInfo file(beside);
     const bool writable = file.exists() ? file.isWritable() : QFileInfo(exeFolder).isWritable();
     if (writable || userConfigFolder.isEmpty())
         return beside;
     QDir().mkpath(userConfigFolder);
-    return GroupGeneral::buildSettingsPath(userConfigFolder, exeFileName);
+    return settingsPathBeside(userConfigFolder, exeFileName);
 }
 
 namespace {
 
-enum class Key
-{
-    PosX,
-    PosY,
-    Width,
-    Height,
-    WindowState,
-    Mode,
-    Value,
-    Train,
-    Name,
-    Italic,
-    Size,
-    Strikethru,
-    Underline,
-    Weight,
-    Color,
-    ZeroPadding,
-};
-
-enum class Form
-{
-    Number,
-    Boolean,
-    Text
-};
-
 constexpr qint32 anyLow = std::numeric_limits<qint32>::min();
 constexpr qint32 anyHigh = std::numeric_limits<qint32>::max();
 constexpr int nameMaxBytes = 31;
-
-struct KeyEntry
-{
-    Key id;
-    QStringView section;
-    QStringView name;
-    Form form;
-    std::optional<qint32> fixedDefault; // nullopt: taken from the screen or the current font
-    qint32 low;                         // a stored value outside low..high reads as the default
-    qint32 high;
-};
-
-// In the order of writing, which is also the order of reading.
-constexpr std::array<KeyEntry, 16> keyTable{{
-    {Key::PosX, u"Window", u"PosX", Form::Number, std::nullopt, anyLow, anyHigh},
-    {Key::PosY, u"Window", u"PosY", Form::Number, std::nullopt, anyLow, anyHigh},
-    {Key::Width, u"Window", u"Width", Form::Number, 7200, anyLow, anyHigh},
-    {Key::Height, u"Window", u"Height", Form::Number, 5400, anyLow, anyHigh},
-    {Key::WindowState, u"Window", u"WindowState", Form::Number, 0, 0, 2},
-    {Key::Mode, u"Divide", u"Mode", Form::Number, 0, 0, 2},
-    {Key::Value, u"Divide", u"Value", Form::Number, 1, anyLow, anyHigh},
-    {Key::Train, u"DispRate", u"Train", Form::Number, 3, 1, 4},
-    {Key::Name, u"DispFont", u"Name", Form::Text, std::nullopt, anyLow, anyHigh},
-    {Key::Italic, u"DispFont", u"Italic", Form::Boolean, std::nullopt, anyLow, anyHigh},
-    {Key::Size, u"DispFont", u"Size", Form::Number, std::nullopt, 1, 1638},
-    {Key::Strikethru, u"DispFont", u"Strikethru", Form::Boolean, std::nullopt, anyLow, anyHigh},
-    {Key::Underline, u"DispFont", u"Underline", Form::Boolean, std::nullopt, anyLow, anyHigh},
-    {Key::Weight, u"DispFont", u"Weight", Form::Number, std::nullopt, 1, 1000},
-    {Key::Color, u"DispFont", u"Color", Form::Number, 0, anyLow, anyHigh},
-    {Key::ZeroPadding, u"Sequential", u"ZeroPadding", Form::Number, 0, 0, 1},
-}};
 
 qint32 storedBoolean(bool on)
 {
@@ -137,173 +69,151 @@ qint32 centredPosition(float twipsPerPixel, int low, int high, qint32 windowSize
     return clampedInt32(engine::roundHalfEven(leftOver)) / 2;
 }
 
-qint32 defaultOf(const KeyEntry &entry, const ScreenFacts &screen, const FontSettings &font)
+// What a key's default may depend on.
+struct Defaults
 {
-    if (entry.fixedDefault)
-        return *entry.fixedDefault;
-    switch (entry.id) {
-    case Key::PosX:
-        return defaultPosX(screen);
-    case Key::PosY:
-        return defaultPosY(screen);
-    case Key::Italic:
-        return storedBoolean(font.Italic);
-    case Key::Size:
-        return wholePoints(font.Size);
-    case Key::Strikethru:
-        return storedBoolean(font.Strikethru);
-    case Key::Underline:
-        return storedBoolean(font.Underline);
-    case Key::Weight:
-        return font.Weight;
-    case Key::Width:
-    case Key::Height:
-    case Key::WindowState:
-    case Key::Mode:
-    case Key::Value:
-    case Key::Train:
-    case Key::Name:
-    case Key::Color:
-    case Key::ZeroPadding:
-        break;
-    }
-    return 0;
+    const ScreenFacts &screen;
+    const FontSettings &currentFont;
+};
+
+// One key of the file: how its value is read (with its default and the range it must lie in) and written.
+struct SettingRow
+{
+    QStringView section;
+    QStringView key;
+    std::function<void(const SettingRow &row, const QString &path, const Defaults &defaults, StoredSettings &into)>
+        read;
+    std::function<void(const SettingRow &row, const QString &path, const SettingsToWrite &from)> write;
+};
+
+using Written = std::optional<qint32>; // nullopt: the stored value stays
+
+// A number key: a stored value outside low..high reads as the default.
+SettingRow numberRow(QStringView section, QStringView key, std::function<qint32(const Defaults &)> fallback,
+                     qint32 low, qint32 high, std::function<void(StoredSettings &, qint32)> store,
+                     std::function<Written(const SettingsToWrite &)> value)
+{
+    return {section, key,
+            [=](const SettingRow &row, const QString &path, const Defaults &defaults, StoredSettings &into) {
+                const qint32 fallbackValue = fallback(defaults);
+                const qint32 read = readProfileInt(path, row.section, row.key, fallbackValue);
+                store(into, read < low || read > high ? fallbackValue : read);
+            },
+            [=](const SettingRow &row, const QString &path, const SettingsToWrite &from) {
+                if (const Written written = value(from))
+                    writeProfileInt(path, row.section, row.key, *written);
+            }};
 }
 
-void store(StoredSettings &settings, Key id, qint32 value)
+// The face name: text of at most nameMaxBytes UTF-8 bytes; an empty one reads as the current face.
+SettingRow faceNameRow(QStringView section, QStringView key)
 {
-    switch (id) {
-    case Key::PosX:
-        settings.PosX = value;
-        break;
-    case Key::PosY:
-        settings.PosY = value;
-        break;
-    case Key::Width:
-        settings.Width = value;
-        break;
-    case Key::Height:
-        settings.Height = value;
-        break;
-    case Key::WindowState:
-        settings.WindowState = qint16(value);
-        break;
-    case Key::Mode:
-        settings.Mode = qint16(value);
-        break;
-    case Key::Value:
-        settings.Value = value;
-        break;
-    case Key::Train:
-        settings.Train = qint16(value);
-        break;
-    case Key::Italic:
-        settings.Font.Italic = value != 0;
-        break;
-    case Key::Size:
-        settings.Font.Size = value;
-        break;
-    case Key::Strikethru:
-        settings.Font.Strikethru = value != 0;
-        break;
-    case Key::Underline:
-        settings.Font.Underline = value != 0;
-        break;
-    case Key::Weight:
-        settings.Font.Weight = value;
-        break;
-    case Key::Color:
-        settings.Color = quint32(value);
-        break;
-    case Key::ZeroPadding:
-        settings.ZeroPadding = value;
-        break;
-    case Key::Name:
-        break;
-    }
+    return {section, key,
+            [](const SettingRow &row, const QString &path, const Defaults &defaults, StoredSettings &into) {
+                const QString fallback = truncateUtf8(defaults.currentFont.name, nameMaxBytes);
+                const QString name = readProfileString(path, row.section, row.key, fallback, nameMaxBytes + 1);
+                into.font.name = name.isEmpty() ? fallback : name;
+            },
+            [](const SettingRow &row, const QString &path, const SettingsToWrite &from) {
+                writeProfileString(path, row.section, row.key, truncateUtf8(from.font.name, nameMaxBytes));
+            }};
 }
 
-// nullopt when the key is left as stored.
-std::optional<qint32> valueToWrite(const SettingsToWrite &values, Key id)
+std::function<qint32(const Defaults &)> fixed(qint32 value)
 {
-    switch (id) {
-    case Key::PosX:
-        return values.PosX;
-    case Key::PosY:
-        return values.PosY;
-    case Key::Width:
-        return values.Width;
-    case Key::Height:
-        return values.Height;
-    case Key::WindowState:
-        return values.WindowState;
-    case Key::Mode:
-        return values.Mode;
-    case Key::Value:
-        if (values.ValueText.isEmpty())
-            return std::nullopt;
-        return engine::numericValue32(values.ValueText);
-    case Key::Train:
-        return values.Train;
-    case Key::Italic:
-        return storedBoolean(values.Font.Italic);
-    case Key::Size:
-        return wholePoints(values.Font.Size);
-    case Key::Strikethru:
-        return storedBoolean(values.Font.Strikethru);
-    case Key::Underline:
-        return storedBoolean(values.Font.Underline);
-    case Key::Weight:
-        return values.Font.Weight;
-    case Key::Color:
-        return qint32(values.Color);
-    case Key::ZeroPadding:
-        return values.ZeroPadding;
-    case Key::Name:
-        break;
-    }
-    return std::nullopt;
+    return [value](const Defaults &) { return value; };
+}
+
+// The file's keys, in the order of writing, which is also the order of reading. Sections and keys are the
+// file format: they stay exactly as they are.
+const std::vector<SettingRow> &schema()
+{
+    using Stored = StoredSettings;
+    using ToWrite = SettingsToWrite;
+    static const std::vector<SettingRow> rows{
+        numberRow(
+            u"Window", u"PosX", [](const Defaults &d) { return defaultPosX(d.screen); }, anyLow, anyHigh,
+            [](Stored &s, qint32 v) { s.posX = v; }, [](const ToWrite &w) -> Written { return w.posX; }),
+        numberRow(
+            u"Window", u"PosY", [](const Defaults &d) { return defaultPosY(d.screen); }, anyLow, anyHigh,
+            [](Stored &s, qint32 v) { s.posY = v; }, [](const ToWrite &w) -> Written { return w.posY; }),
+        numberRow(
+            u"Window", u"Width", fixed(defaultWidth), anyLow, anyHigh, [](Stored &s, qint32 v) { s.width = v; },
+            [](const ToWrite &w) -> Written { return w.width; }),
+        numberRow(
+            u"Window", u"Height", fixed(defaultHeight), anyLow, anyHigh, [](Stored &s, qint32 v) { s.height = v; },
+            [](const ToWrite &w) -> Written { return w.height; }),
+        numberRow(
+            u"Window", u"WindowState", fixed(0), 0, 2, [](Stored &s, qint32 v) { s.windowState = qint16(v); },
+            [](const ToWrite &w) -> Written { return w.windowState; }),
+        numberRow(
+            u"Divide", u"Mode", fixed(0), 0, 2, [](Stored &s, qint32 v) { s.divideMode = qint16(v); },
+            [](const ToWrite &w) -> Written { return w.divideMode; }),
+        numberRow(
+            u"Divide", u"Value", fixed(1), anyLow, anyHigh, [](Stored &s, qint32 v) { s.divideValue = v; },
+            [](const ToWrite &w) -> Written {
+                if (w.divideValueText.isEmpty())
+                    return std::nullopt;
+                return engine::numericValue32(w.divideValueText);
+            }),
+        numberRow(
+            u"DispRate", u"Train", fixed(3), 1, 4, [](Stored &s, qint32 v) { s.pace = qint16(v); },
+            [](const ToWrite &w) -> Written { return w.pace; }),
+        faceNameRow(u"DispFont", u"Name"),
+        numberRow(
+            u"DispFont", u"Italic", [](const Defaults &d) { return storedBoolean(d.currentFont.italic); }, anyLow,
+            anyHigh, [](Stored &s, qint32 v) { s.font.italic = v != 0; },
+            [](const ToWrite &w) -> Written { return storedBoolean(w.font.italic); }),
+        numberRow(
+            u"DispFont", u"Size", [](const Defaults &d) { return wholePoints(d.currentFont.size); }, 1, 1638,
+            [](Stored &s, qint32 v) { s.font.size = v; },
+            [](const ToWrite &w) -> Written { return wholePoints(w.font.size); }),
+        numberRow(
+            u"DispFont", u"Strikethru", [](const Defaults &d) { return storedBoolean(d.currentFont.strikeOut); },
+            anyLow, anyHigh, [](Stored &s, qint32 v) { s.font.strikeOut = v != 0; },
+            [](const ToWrite &w) -> Written { return storedBoolean(w.font.strikeOut); }),
+        numberRow(
+            u"DispFont", u"Underline", [](const Defaults &d) { return storedBoolean(d.currentFont.underline); },
+            anyLow, anyHigh, [](Stored &s, qint32 v) { s.font.underline = v != 0; },
+            [](const ToWrite &w) -> Written { return storedBoolean(w.font.underline); }),
+        numberRow(
+            u"DispFont", u"Weight", [](const Defaults &d) { return d.currentFont.weight; }, 1, 1000,
+            [](Stored &s, qint32 v) { s.font.weight = v; }, [](const ToWrite &w) -> Written { return w.font.weight; }),
+        numberRow(
+            u"DispFont", u"Color", fixed(0), anyLow, anyHigh, [](Stored &s, qint32 v) { s.color = quint32(v); },
+            [](const ToWrite &w) -> Written { return qint32(w.color); }),
+        numberRow(
+            u"Sequential", u"ZeroPadding", fixed(0), 0, 1, [](Stored &s, qint32 v) { s.zeroPadding = v; },
+            [](const ToWrite &w) -> Written { return w.zeroPadding; }),
+    };
+    return rows;
 }
 
 } // namespace
 
 qint32 defaultPosX(const ScreenFacts &screen)
 {
-    return centredPosition(screen.twipsPerPixelX, screen.workLeft, screen.workRight, 7200);
+    return centredPosition(screen.twipsPerPixelX, screen.workLeft, screen.workRight, defaultWidth);
 }
 
 qint32 defaultPosY(const ScreenFacts &screen)
 {
-    return centredPosition(screen.twipsPerPixelY, screen.workTop, screen.workBottom, 5400);
+    return centredPosition(screen.twipsPerPixelY, screen.workTop, screen.workBottom, defaultHeight);
 }
 
 StoredSettings readSettings(const QString &path, const ScreenFacts &screen, const FontSettings &currentFont)
 {
     StoredSettings settings;
-    for (const KeyEntry &entry : keyTable) {
-        if (entry.form == Form::Text) {
-            const QString fallback = truncateUtf8(currentFont.Name, nameMaxBytes);
-            const QString name =
-                readProfileString(path, entry.section, entry.name, fallback, nameMaxBytes + 1);
-            settings.Font.Name = name.isEmpty() ? fallback : name;
-            continue;
-        }
-        const qint32 fallback = defaultOf(entry, screen, currentFont);
-        const qint32 value = readProfileInt(path, entry.section, entry.name, fallback);
-        store(settings, entry.id, value < entry.low || value > entry.high ? fallback : value);
-    }
+    const Defaults defaults{screen, currentFont};
+    for (const SettingRow &row : schema())
+        row.read(row, path, defaults, settings);
     return settings;
 }
 
 void writeSettings(const QString &path, const SettingsToWrite &values)
 {
-    for (const KeyEntry &entry : keyTable) {
-        if (entry.form == Form::Text) {
-            writeProfileString(path, entry.section, entry.name, truncateUtf8(values.Font.Name, nameMaxBytes));
-        } else if (const std::optional<qint32> value = valueToWrite(values, entry.id)) {
-            writeProfileInt(path, entry.section, entry.name, *value);
-        }
-    }
+    for (const SettingRow &row : schema())
+        row.write(row, path, values);
 }
 
 } // namespace settings

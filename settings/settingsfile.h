@@ -6,49 +6,43 @@
 
 #include <optional>
 
-namespace GroupGeneral {
-
-// Set once by the main window's load step.
-extern QString SettingsPath;
+namespace settings {
 
 // The executable's folder, a separator unless the folder already ends in one, the base name and ".ini".
-QString buildSettingsPath(const QString &exeFolder, const QString &exeFileName);
-
-// Writes the value as decimal text under the key of the file at SettingsPath; a failed write is not reported.
-void WriteProfileInt(const QString &section, const QString &key, qint32 value);
-
-} // namespace GroupGeneral
-
-namespace settings {
+QString settingsPathBeside(const QString &exeFolder, const QString &exeFileName);
 
 // The settings file beside the executable, or, when that folder cannot be written (a system-wide
 // install), the file of the same name in userConfigFolder, which is created on demand.
-QString chooseSettingsPath(const QString &exeFolder, const QString &exeFileName, const QString &userConfigFolder);
+QString settingsPath(const QString &exeFolder, const QString &exeFileName, const QString &userConfigFolder);
 
 struct FontSettings
 {
-    QString Name;
-    bool Italic = false;
-    double Size = 12;
-    bool Strikethru = false;
-    bool Underline = false;
-    qint32 Weight = 400;
+    QString name;
+    bool italic = false;
+    double size = 12;
+    bool strikeOut = false;
+    bool underline = false;
+    qint32 weight = 400;
 };
 
 struct StoredSettings
 {
-    qint32 PosX = 0;
-    qint32 PosY = 0;
-    qint32 Width = 0;
-    qint32 Height = 0;
-    qint16 WindowState = 0;
-    qint16 Mode = 0;
-    qint32 Value = 0;
-    qint16 Train = 0;
-    FontSettings Font; // Size in whole points, as stored
-    quint32 Color = 0; // red in the low byte, then green, then blue
-    qint32 ZeroPadding = 0;
+    qint32 posX = 0;
+    qint32 posY = 0;
+    qint32 width = 0;
+    qint32 height = 0;
+    qint16 windowState = 0;
+    qint16 divideMode = 0;
+    qint32 divideValue = 0;
+    qint16 pace = 0;
+    FontSettings font; // size in whole points, as stored
+    quint32 color = 0; // red in the low byte, then green, then blue
+    qint32 zeroPadding = 0;
 };
+
+// The window's default and smallest size, in twips.
+inline constexpr qint32 defaultWidth = 7200;
+inline constexpr qint32 defaultHeight = 5400;
 
 // The screen as the default window position needs it.
 struct ScreenFacts
@@ -65,24 +59,25 @@ struct ScreenFacts
 qint32 defaultPosX(const ScreenFacts &screen);
 qint32 defaultPosY(const ScreenFacts &screen);
 
-// Every key with its default; the font keys default to currentFont. Values the program never writes fall
-// back to their defaults.
+// Every key with its default; the font keys default to currentFont. The keys, their defaults, ranges and how
+// each is written are one table in settingsfile.cpp: a new setting is one row there and a field in each record.
+// Values the program never writes fall back to their defaults.
 StoredSettings readSettings(const QString &path, const ScreenFacts &screen, const FontSettings &currentFont);
 
 struct SettingsToWrite
 {
     // In twips, the state with a minimised window already given as 0.
-    qint32 PosX = 0;
-    qint32 PosY = 0;
-    qint32 Width = 0;
-    qint32 Height = 0;
-    qint16 WindowState = 0;
-    std::optional<qint16> Mode;  // nullopt: no divide mode checked, the stored one stays
-    QString ValueText;           // the divide value box's text; empty: the stored value stays
-    std::optional<qint16> Train; // nullopt: no pace checked
-    FontSettings Font;           // Size is stored rounded half to even
-    quint32 Color = 0;
-    qint32 ZeroPadding = 0;
+    qint32 posX = 0;
+    qint32 posY = 0;
+    qint32 width = 0;
+    qint32 height = 0;
+    qint16 windowState = 0;
+    std::optional<qint16> divideMode; // nullopt: no divide mode checked, the stored one stays
+    QString divideValueText;          // the divide value box's text; empty: the stored value stays
+    std::optional<qint16> pace;       // nullopt: no pace checked
+    FontSettings font;                // size is stored rounded half to even
+    quint32 color = 0;
+    qint32 zeroPadding = 0;
 };
 
 // Writes key by key in the file's order; failed writes are not reported.

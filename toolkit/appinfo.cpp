@@ -47,6 +47,16 @@ int versionMinor()
     return version::Minor;
 }
 
+QString versionText()
+{
+    return QStringLiteral("%1.%2").arg(versionMajor()).arg(versionMinor(), 2, 10, QChar(u'0'));
+}
+
+QString defaultFaceName()
+{
+    return QStringLiteral("MS UI Gothic");
+}
+
 QString legalCopyright()
 {
     return QString::fromUtf8(version::LegalCopyright);

@@ -10,9 +10,15 @@ QString exeFileName();        // the executable's file name
 QString productName();
 int versionMajor();
 int versionMinor();
+// The version as the program shows it: "1.00".
+QString versionText();
 QString legalCopyright();
 QString fileDescription();
 QString companyName();
+
+// The face the windows are drawn in, and the result's face before the user picks one. It is stored by name;
+// where it is missing, a Japanese face stands in for it (see tessaly::prepareApplication).
+QString defaultFaceName();
 
 // Where the user's own settings go when the program's folder cannot be written.
 QString userConfigFolder();

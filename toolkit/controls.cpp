@@ -42,17 +42,17 @@ void IntervalTimer::setInterval(int milliseconds)
         timer.start(current);
 }
 
-LineControl::LineControl(Shade shade, QWidget *parent) : QWidget(parent), shade(shade)
+SeparatorLine::SeparatorLine(Shade shade, QWidget *parent) : QWidget(parent), shade(shade)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void LineControl::setEnds(int x1, int y1, int x2, int y2)
+void SeparatorLine::setEnds(int x1, int y1, int x2, int y2)
 {
-    X1 = x1;
-    Y1 = y1;
-    X2 = x2;
-    Y2 = y2;
+    this->x1 = x1;
+    this->y1 = y1;
+    this->x2 = x2;
+    this->y2 = y2;
     // A horizontal rule one device pixel high on the row of its y.
     const int left = twipsToPixelsX(qMin(x1, x2));
     const int right = twipsToPixelsX(qMax(x1, x2));
@@ -61,7 +61,7 @@ void LineControl::setEnds(int x1, int y1, int x2, int y2)
     setGeometry(left, top, qMax(1, right - left), qMax(1, bottom - top + 1));
 }
 
-void LineControl::paintEvent(QPaintEvent *)
+void SeparatorLine::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(shade == Shadow ? QPalette::Dark : QPalette::Light));
@@ -79,7 +79,7 @@ int buttonCode(Qt::MouseButtons buttons)
     return code;
 }
 
-void MouseLabel::setBorderSingle(bool on)
+void MouseLabel::setOutlined(bool on)
 {
     setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
 }

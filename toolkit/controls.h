@@ -43,14 +43,14 @@ private:
 };
 
 // One line of an etched separator, placed by its end points in twips.
-class LineControl : public QWidget
+class SeparatorLine : public QWidget
 {
     Q_OBJECT
 public:
     enum Shade { Shadow, Highlight };
-    LineControl(Shade shade, QWidget *parent = nullptr);
+    SeparatorLine(Shade shade, QWidget *parent = nullptr);
     void setEnds(int x1, int y1, int x2, int y2);
-    int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -69,8 +69,8 @@ class MouseLabel : public QLabel
     Q_OBJECT
 public:
     using QLabel::QLabel;
-    void setBorderSingle(bool on);
-    bool borderSingle() const { return frameShape() != QFrame::NoFrame; }
+    void setOutlined(bool on);
+    bool isOutlined() const { return frameShape() != QFrame::NoFrame; }
 
 signals:
     void mouseDown(int button, int x, int y);

@@ -33,7 +33,7 @@ bool isDigitsOnly(const QLineEdit *box);
 
 void hideCaret(QPlainTextEdit *box);
 
-// Tab stops every eight Latin characters of the box's font, as a classic edit box has them; call
+// Tab stops every eight Latin characters of the box's font, so that the result's columns line up; call
 // again after a font change.
 void fitTabStops(QPlainTextEdit *box);
 bool clipboardHasText();

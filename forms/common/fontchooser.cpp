@@ -1,6 +1,7 @@
 #include "forms/common/fontchooser.h"
 
 #include "engine/numeric.h"
+#include "toolkit/appinfo.h"
 #include "toolkit/colors.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"
@@ -23,11 +24,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace GroupGeneral {
+namespace forms {
 
 namespace {
-
-const QString designFace = u"MS UI Gothic"_s;
 
 struct StandardColour
 {
@@ -128,7 +127,7 @@ void FontDialog::createControls()
     setObjectName(u"FontDialog"_s);
     setWindowTitle(u"フォント"_s);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFont(QFont(designFace, 9));
+    setFont(QFont(toolkit::defaultFaceName(), 9));
 
     auto named = [](auto *widget, const QString &name) {
         widget->setObjectName(name);
@@ -258,7 +257,7 @@ void FontDialog::connectEvents()
     connect(strikeoutCheck, &QCheckBox::toggled, this, &FontDialog::updateSample);
     connect(underlineCheck, &QCheckBox::toggled, this, &FontDialog::updateSample);
     connect(colorCombo, &QComboBox::currentIndexChanged, this, &FontDialog::updateSample);
-    connect(okButton, &QPushButton::clicked, this, &FontDialog::okClicked);
+    connect(okButton, &QPushButton::clicked, this, &FontDialog::acceptChoice);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -320,7 +319,7 @@ void FontDialog::updateSample()
     QFont sample(faceEdit->text());
     bool ok = false;
     const double points = sizeEdit->text().toDouble(&ok);
-    if (ok && points >= SizeMin && points <= SizeMax)
+    if (ok && points >= sizeMin && points <= sizeMax)
         sample.setPointSizeF(sizeFromLogicalHeight(logicalHeight(points, factor), factor));
     const int style = styleList->currentRow();
     sample.setItalic(style == Italic || style == BoldItalic);
@@ -334,7 +333,7 @@ void FontDialog::updateSample()
     sampleLabel->setPalette(palette);
 }
 
-void FontDialog::okClicked()
+void FontDialog::acceptChoice()
 {
     QString face = faceEdit->text().trimmed();
     const QList<QListWidgetItem *> faces = faceList->findItems(face, Qt::MatchFixedString);
@@ -348,7 +347,7 @@ void FontDialog::okClicked()
     }
     bool ok = false;
     const double points = sizeEdit->text().toDouble(&ok);
-    if (!ok || points < SizeMin || points > SizeMax) {
+    if (!ok || points < sizeMin || points > sizeMax) {
         toolkit::showWarning(this, u"サイズは 8 から 72 ポイントの間で指定してください。"_s);
         sizeEdit->setFocus();
         sizeEdit->selectAll();
@@ -365,7 +364,7 @@ void FontDialog::okClicked()
     accept();
 }
 
-void ChooseDisplayFont(QFont &font, quint32 &colour, QWidget *owner)
+void chooseResultFont(QFont &font, quint32 &colour, QWidget *owner)
 {
     const double factor = fontSizeFactor();
     LogicalFont start;
@@ -391,4 +390,4 @@ void ChooseDisplayFont(QFont &font, quint32 &colour, QWidget *owner)
     colour = dialog.colour();
 }
 
-} // namespace GroupGeneral
+} // namespace forms

@@ -13,7 +13,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-namespace GroupGeneral {
+namespace forms {
 
 // Points per pixel on the vertical axis, negative: -0.75 at 96 pixels per inch, -0.6 at 120.
 double fontSizeFactor();
@@ -44,14 +44,15 @@ class FontDialog : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int SizeMin = 8;
-    static constexpr int SizeMax = 72;
+    static constexpr int sizeMin = 8;
+    static constexpr int sizeMax = 72;
 
     FontDialog(const LogicalFont &start, quint32 colour, double factor, QWidget *owner);
 
     LogicalFont logicalFont() const { return chosen; }
     quint32 colour() const { return chosenColour; }
 
+private:
     QLineEdit *faceEdit = nullptr;
     QListWidget *faceList = nullptr;
     QListWidget *styleList = nullptr;
@@ -64,7 +65,6 @@ public:
     QPushButton *okButton = nullptr;
     QPushButton *cancelButton = nullptr;
 
-private:
     void createControls();
     void connectEvents();
     void startFrom(const LogicalFont &start, quint32 colour);
@@ -72,7 +72,7 @@ private:
     void faceEdited(const QString &text);
     void sizeEdited(const QString &text);
     void updateSample();
-    void okClicked();
+    void acceptChoice();
 
     double factor;
     LogicalFont chosen;
@@ -80,8 +80,8 @@ private:
     bool syncing = false;
 };
 
-// Lets the user pick the font and text colour, starting from those given. On OK both hold the choice,
+// Lets the user pick the result's font and text colour, starting from those given. On OK both hold the choice,
 // the size in whole pixels of the owner's screen; on Cancel neither changes.
-void ChooseDisplayFont(QFont &font, quint32 &colour, QWidget *owner);
+void chooseResultFont(QFont &font, quint32 &colour, QWidget *owner);
 
-} // namespace GroupGeneral
+} // namespace forms

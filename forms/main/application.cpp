@@ -1,6 +1,6 @@
 #include "forms/main/application.h"
 
-#include "forms/main/mainform.h"
+#include "forms/main/mainwindow.h"
 #include "toolkit/appinfo.h"
 #include "toolkit/singleinstance.h"
 #include "toolkit/termination.h"
@@ -25,12 +25,12 @@ void prepareApplication(QApplication &app)
     loadResources();
     app.setApplicationName(toolkit::productName());
     app.setOrganizationName(toolkit::companyName());
-    app.setApplicationVersion(u"%1.%2"_s.arg(toolkit::versionMajor()).arg(toolkit::versionMinor(), 2, 10, QChar(u'0')));
+    app.setApplicationVersion(toolkit::versionText());
     app.setDesktopFileName(u"tessaly"_s);
-    // The designed face is kept and stored by name; where it is missing a Japanese face stands in for it.
-    QFont::insertSubstitutions(u"MS UI Gothic"_s, {u"Noto Sans CJK JP"_s, u"Noto Sans JP"_s, u"IPAGothic"_s,
+    // The default face is kept and stored by name; where it is missing a Japanese face stands in for it.
+    QFont::insertSubstitutions(toolkit::defaultFaceName(), {u"Noto Sans CJK JP"_s, u"Noto Sans JP"_s, u"IPAGothic"_s,
                                                    u"TakaoGothic"_s, u"Hiragino Sans"_s, u"Meiryo UI"_s});
-    app.setFont(QFont(u"MS UI Gothic"_s, 9));
+    app.setFont(QFont(toolkit::defaultFaceName(), 9));
     QIcon icon;
     for (int size : {16, 32, 48})
         icon.addFile(u":/icons/tessaly-%1.png"_s.arg(size), QSize(size, size));
@@ -45,11 +45,11 @@ int runApplication(QApplication &app)
     toolkit::SingleInstance instance(u"tessaly"_s);
     if (!instance.claim())
         return 0;
-    MainForm form;
-    QPointer<MainForm> window(&form);
-    QObject::connect(&instance, &toolkit::SingleInstance::activationRequested, &form,
-                     [window] { toolkit::bringToFront(window); });
-    form.show();
+    MainWindow window;
+    QPointer<MainWindow> guarded(&window);
+    QObject::connect(&instance, &toolkit::SingleInstance::activationRequested, &window,
+                     [guarded] { toolkit::bringToFront(guarded); });
+    window.show();
     return app.exec();
 }
 

@@ -23,8 +23,8 @@ const QString Captions[] = {u"グループ数(&G)"_s, u"最小人数(&I)"_s, u"�
 std::vector<int> groupSizes(const engine::DivisionPlan &plan)
 {
     std::vector<int> sizes;
-    for (int g = 0; g < plan.GroupCount; ++g)
-        sizes.push_back(g < plan.ShortGroups ? plan.GroupSize - 1 : plan.GroupSize);
+    for (int g = 0; g < plan.groupCount; ++g)
+        sizes.push_back(g < plan.shortGroups ? plan.groupSize - 1 : plan.groupSize);
     return sizes;
 }
 
@@ -66,9 +66,9 @@ TEST_P(DivisionPlanTable, GivesThePlanOrTheWarning)
     const engine::PlanResult result = engine::makePlan(c.members, c.mode, engine::numericValue16(c.value));
     if (c.warning.isEmpty()) {
         ASSERT_TRUE(result.plan.has_value());
-        EXPECT_EQ(result.plan->GroupCount, c.groupCount);
-        EXPECT_EQ(result.plan->GroupSize, c.groupSize);
-        EXPECT_EQ(result.plan->ShortGroups, c.shortGroups);
+        EXPECT_EQ(result.plan->groupCount, c.groupCount);
+        EXPECT_EQ(result.plan->groupSize, c.groupSize);
+        EXPECT_EQ(result.plan->shortGroups, c.shortGroups);
         EXPECT_EQ(groupSizes(*result.plan), c.sizes);
     } else {
         ASSERT_FALSE(result.plan.has_value());
@@ -174,13 +174,13 @@ Range namedRange(qint32 n, int mode)
 // Why a plan of n members for mode and v is wrong, or empty when it is right.
 std::string planFault(qint32 n, int mode, qint32 v, const engine::DivisionPlan &p)
 {
-    const qint32 count = p.GroupCount, size = p.GroupSize, shortGroups = p.ShortGroups;
+    const qint32 count = p.groupCount, size = p.groupSize, shortGroups = p.shortGroups;
     if (count < 1 || count > 128)
         return "group count out of 1..128";
     if (shortGroups < 0 || shortGroups > count)
-        return "short groups out of 0..GroupCount";
+        return "short groups out of 0..groupCount";
     if (count * size - shortGroups != n)
-        return "GroupCount*GroupSize-ShortGroups != members";
+        return "groupCount*groupSize-shortGroups != members";
     const qint32 q = n / count, r = n % count;
     for (qint32 g = 0; g < count; ++g) {
         const qint32 written = g < shortGroups ? size - 1 : size;
@@ -224,7 +224,7 @@ TEST(DivisionPlanSweep, EveryMemberCountModeAndValue)
             faults << "\n  " << n << " members, mode " << mode << ", value " << v << ": " << what;
     };
 
-    for (qint32 n = 1; n <= engine::MaxMembers; ++n) {
+    for (qint32 n = 1; n <= engine::maxMembers; ++n) {
         for (int mode = 0; mode <= 2; ++mode) {
             const Range accepted = acceptedValues(n, mode);
             const Range named = namedRange(n, mode);

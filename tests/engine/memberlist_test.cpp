@@ -31,8 +31,8 @@ TEST_P(MemberParsing, KeepsEveryNonEmptyLineExactly)
 {
     engine::MemberList list;
     EXPECT_EQ(engine::parseMembers(GetParam().text, list), std::nullopt);
-    EXPECT_EQ(list.Members, GetParam().members);
-    EXPECT_EQ(list.MemberCount, GetParam().members.size());
+    EXPECT_EQ(list.members, GetParam().members);
+    EXPECT_EQ(list.memberCount, GetParam().members.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,7 +87,7 @@ TEST_P(MemberCounting, RefusesNoMembersAndMoreThan2048)
 {
     engine::MemberList list;
     EXPECT_EQ(engine::parseMembers(GetParam().text, list), GetParam().warning);
-    EXPECT_EQ(list.MemberCount, GetParam().count);
+    EXPECT_EQ(list.memberCount, GetParam().count);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,8 +108,8 @@ TEST(MemberCountingHuge, AHugePasteIsRefusedWithoutKeepingItAll)
 {
     engine::MemberList list;
     EXPECT_EQ(engine::parseMembers(lines(200'000, u"名前"_s), list), TooManyMembers);
-    EXPECT_GT(list.MemberCount, engine::MaxMembers);
-    EXPECT_LE(list.Members.size(), engine::MaxMembers);
+    EXPECT_GT(list.memberCount, engine::maxMembers);
+    EXPECT_LE(list.members.size(), engine::maxMembers);
 }
 
 TEST(MemberListRebuild, EveryParseStartsFromAnEmptyList)
@@ -117,11 +117,11 @@ TEST(MemberListRebuild, EveryParseStartsFromAnEmptyList)
     engine::MemberList list;
     ASSERT_EQ(engine::parseMembers(u"A\r\nB\r\nC"_s, list), std::nullopt);
     ASSERT_EQ(engine::parseMembers(u"D"_s, list), std::nullopt);
-    EXPECT_EQ(list.Members, QStringList{u"D"_s});
-    EXPECT_EQ(list.MemberCount, 1);
+    EXPECT_EQ(list.members, QStringList{u"D"_s});
+    EXPECT_EQ(list.memberCount, 1);
 
     EXPECT_EQ(engine::parseMembers(u""_s, list), NoMembers);
-    EXPECT_EQ(list.MemberCount, 0);
+    EXPECT_EQ(list.memberCount, 0);
 }
 
 } // namespace

@@ -111,7 +111,7 @@ TEST(NumericDivideValue, OutOfRangeTextIsClampedThenJudgedByTheRules)
 {
     const auto groupCount = [](qint16 mode, const QString &text) {
         const engine::PlanResult r = engine::makePlan(10, mode, engine::numericValue16(text));
-        return r.plan ? r.plan->GroupCount : -1;
+        return r.plan ? r.plan->groupCount : -1;
     };
     EXPECT_EQ(groupCount(engine::MaximumMembersMode, u"99999"_s), 1);
     EXPECT_EQ(groupCount(engine::MaximumMembersMode, QString(100'000, u'9')), 1);

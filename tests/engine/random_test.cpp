@@ -71,7 +71,7 @@ TEST_F(RandomTest, RandomNumberSpansOneToNAtTheExtremeFractions)
     for (const Case &c : cases) {
         ScriptedSource source({c.fraction});
         engine::setRandomSource(&source);
-        EXPECT_EQ(GroupGeneral::RandomNumber(c.n), c.expected) << "n " << c.n << ", fraction " << c.fraction;
+        EXPECT_EQ(engine::randomNumber(c.n), c.expected) << "n " << c.n << ", fraction " << c.fraction;
         EXPECT_EQ(source.drawn, 1u) << "each call takes exactly one fraction";
     }
 }
@@ -81,10 +81,10 @@ TEST_F(RandomTest, RandomNumberStaysInRangeOverManyDraws)
     engine::MersenneSource source(20240611);
     engine::setRandomSource(&source);
     for (int i = 0; i < 100'000; ++i)
-        ASSERT_EQ(GroupGeneral::RandomNumber(1), 1);
+        ASSERT_EQ(engine::randomNumber(1), 1);
     std::map<qint32, int> seen;
     for (int i = 0; i < 60'000; ++i)
-        ++seen[GroupGeneral::RandomNumber(6)];
+        ++seen[engine::randomNumber(6)];
     ASSERT_EQ(seen.size(), 6u);
     EXPECT_EQ(seen.begin()->first, 1);
     EXPECT_EQ(seen.rbegin()->first, 6);
@@ -135,10 +135,10 @@ TEST_F(RandomTest, AnInstalledSourceIsUsedUntilReset)
     ScriptedSource source({LargestBelowOne});
     engine::setRandomSource(&source);
     EXPECT_EQ(&engine::randomSource(), &source);
-    EXPECT_EQ(GroupGeneral::RandomNumber(10), 10);
+    EXPECT_EQ(engine::randomNumber(10), 10);
     engine::setRandomSource(nullptr);
     EXPECT_NE(&engine::randomSource(), &source);
-    GroupGeneral::RandomNumber(10);
+    engine::randomNumber(10);
     EXPECT_EQ(source.drawn, 1u);
 }
 
@@ -161,8 +161,8 @@ TEST_F(RandomTest, ShuffleDrawsThePassCountThenOneFractionPerSwapStep)
             engine::shuffleMembers(list);
             EXPECT_EQ(source.drawn, std::size_t(1 + p.passes * (count - 1)))
                 << count << " members, " << p.passes << " passes";
-            EXPECT_EQ(list.MemberCount, count);
-            QStringList sorted = list.Members;
+            EXPECT_EQ(list.memberCount, count);
+            QStringList sorted = list.members;
             std::sort(sorted.begin(), sorted.end(),
                       [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
             EXPECT_EQ(sorted, names) << "the shuffle only reorders";
@@ -186,7 +186,7 @@ TEST_F(RandomTest, ShuffleWalksDownFromTheLastMemberSwappingWithTheDrawnOne)
     ScriptedSource source(script, Stay);
     engine::setRandomSource(&source);
     engine::shuffleMembers(list);
-    EXPECT_EQ(list.Members, (QStringList{u"A"_s, u"C"_s, u"D"_s, u"B"_s}));
+    EXPECT_EQ(list.members, (QStringList{u"A"_s, u"C"_s, u"D"_s, u"B"_s}));
     EXPECT_EQ(source.drawn, script.size());
 }
 
@@ -210,7 +210,7 @@ TEST_F(RandomTest, EveryOrderComesOutAboutEquallyOften)
         engine::MemberList list = membersOf(c.names);
         for (int i = 0; i < Draws; ++i) {
             engine::shuffleMembers(list);
-            ++seen[list.Members.join(QString())];
+            ++seen[list.members.join(QString())];
         }
         ASSERT_EQ(seen.size(), c.orders);
         const double expected = double(Draws) / double(c.orders);

@@ -45,7 +45,7 @@ std::vector<engine::TickResult> runDraw(engine::ResultWriter &writer, const engi
 {
     std::vector<engine::TickResult> ticks;
     writer.start(plan);
-    while (ticks.size() <= std::size_t(list.MemberCount)) {
+    while (ticks.size() <= std::size_t(list.memberCount)) {
         ticks.push_back(writer.tick(list, plan));
         if (ticks.back().ended)
             break;
@@ -92,7 +92,7 @@ TEST_P(WriterDraw, WritesOneMemberPerTick)
     engine::ResultWriter writer;
     const std::vector<engine::TickResult> ticks = runDraw(writer, GetParam().list, GetParam().plan);
     EXPECT_EQ(chunksOf(ticks), GetParam().chunks);
-    expectEndsOnLastTick(ticks, GetParam().list.MemberCount);
+    expectEndsOnLastTick(ticks, GetParam().list.memberCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,7 +138,7 @@ TEST(WriterRestart, StartingAgainAfterAStopWritesTheDrawFromTheTop)
 
     const std::vector<engine::TickResult> ticks = runDraw(writer, list, plan);
     EXPECT_EQ(chunksOf(ticks).join(QString()), u"[1]\tA\tB\tC\r\n[2]\tD\tE\tF\r\n[3]\tG\tH\tI\tJ\r\n"_s);
-    expectEndsOnLastTick(ticks, list.MemberCount);
+    expectEndsOnLastTick(ticks, list.memberCount);
 }
 
 TEST(WriterLabels, OneHundredTwentyEightGroupsAreNumberedFromOne)
@@ -194,15 +194,15 @@ TEST(WriterLines, FollowThePlanForEveryAcceptedValue)
                 SCOPED_TRACE(testing::Message() << d.members << " members, mode " << mode << ", value " << v);
                 expectEndsOnLastTick(ticks, d.members);
                 QStringList lines = chunksOf(ticks).join(QString()).split(u"\r\n"_s);
-                ASSERT_EQ(lines.size(), plan.GroupCount + 1);
+                ASSERT_EQ(lines.size(), plan.groupCount + 1);
                 ASSERT_EQ(lines.takeLast(), QString());
                 qint32 member = 1;
-                for (int g = 0; g < plan.GroupCount; ++g) {
+                for (int g = 0; g < plan.groupCount; ++g) {
                     QStringList fields = lines[g].split(u'\t');
-                    if (plan.GroupCount > 1) {
+                    if (plan.groupCount > 1) {
                         ASSERT_EQ(fields.takeFirst(), u"[%1]"_s.arg(g + 1));
                     }
-                    const int size = g < plan.ShortGroups ? plan.GroupSize - 1 : plan.GroupSize;
+                    const int size = g < plan.shortGroups ? plan.groupSize - 1 : plan.groupSize;
                     ASSERT_EQ(fields.size(), size) << "group " << g + 1;
                     for (const QString &name : fields)
                         ASSERT_EQ(name, u"m%1"_s.arg(member++));
@@ -216,8 +216,8 @@ TEST(WriterPace, IntervalOfEachPace)
 {
     const std::pair<qint32, qint32> cases[] = {{1, 100}, {2, 200}, {3, 500}, {4, 1000},
                                                {0, 0},   {5, 0},   {-1, 0},  {255, 0}};
-    for (const auto &[speed, interval] : cases)
-        EXPECT_EQ(engine::intervalForSpeed(speed), interval) << "pace " << speed;
+    for (const auto &[pace, interval] : cases)
+        EXPECT_EQ(engine::intervalForPace(pace), interval) << "pace " << pace;
 }
 
 } // namespace

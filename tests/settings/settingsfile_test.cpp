@@ -23,15 +23,15 @@ namespace settings {
 // Readable failure output for whole records.
 void PrintTo(const FontSettings &font, std::ostream *out)
 {
-    *out << "{" << font.Name.toStdString() << ", italic " << font.Italic << ", size " << font.Size
-         << ", strike " << font.Strikethru << ", underline " << font.Underline << ", weight " << font.Weight
+    *out << "{" << font.name.toStdString() << ", italic " << font.italic << ", size " << font.size
+         << ", strike " << font.strikeOut << ", underline " << font.underline << ", weight " << font.weight
          << "}";
 }
 
 bool operator==(const FontSettings &a, const FontSettings &b)
 {
-    return a.Name == b.Name && a.Italic == b.Italic && a.Size == b.Size && a.Strikethru == b.Strikethru &&
-           a.Underline == b.Underline && a.Weight == b.Weight;
+    return a.name == b.name && a.italic == b.italic && a.size == b.size && a.strikeOut == b.strikeOut &&
+           a.underline == b.underline && a.weight == b.weight;
 }
 
 } // namespace settings
@@ -41,7 +41,7 @@ namespace {
 constexpr qint32 intMin = std::numeric_limits<qint32>::min();
 constexpr qint32 intMax = std::numeric_limits<qint32>::max();
 
-const FontSettings designedFont{u"MS UI Gothic"_s, false, 12, false, false, 400};
+const FontSettings defaultFont{u"MS UI Gothic"_s, false, 12, false, false, 400};
 const ScreenFacts fullHd{};
 
 class SettingsFile : public ::testing::Test
@@ -51,7 +51,7 @@ protected:
 
     QString path() const { return dir.filePath(u"Tessaly.ini"_s); }
 
-    StoredSettings read(const FontSettings &font = designedFont) const
+    StoredSettings read(const FontSettings &font = defaultFont) const
     {
         return readSettings(path(), fullHd, font);
     }
@@ -79,25 +79,25 @@ TEST(SettingsPath, IsTheExecutableNameWithIniInItsFolder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.folder + u" + "_s + c.exe).toStdString());
-        EXPECT_EQ(GroupGeneral::buildSettingsPath(c.folder, c.exe), c.expected);
+        EXPECT_EQ(settingsPathBeside(c.folder, c.exe), c.expected);
     }
 }
 
 TEST_F(SettingsFile, SettingsMoveToTheUserFolderWhenTheProgramFolderIsNotWritable)
 {
     const QString user = dir.filePath(u"config/Tessaly"_s);
-    EXPECT_EQ(chooseSettingsPath(dir.path(), u"Tessaly"_s, user), dir.filePath(u"Tessaly.ini"_s));
+    EXPECT_EQ(settingsPath(dir.path(), u"Tessaly"_s, user), dir.filePath(u"Tessaly.ini"_s));
     EXPECT_FALSE(QFileInfo::exists(user));
 
     // A program folder that cannot take a file (here: one that is not there at all).
     const QString gone = dir.filePath(u"missing"_s);
-    const QString redirected = chooseSettingsPath(gone, u"Tessaly"_s, user);
+    const QString redirected = settingsPath(gone, u"Tessaly"_s, user);
     EXPECT_EQ(redirected, user + u"/Tessaly.ini"_s);
     EXPECT_TRUE(QFileInfo(user).isDir());
     SettingsToWrite values;
-    values.Width = 9000;
+    values.width = 9000;
     writeSettings(redirected, values);
-    EXPECT_EQ(readSettings(redirected, fullHd, designedFont).Width, 9000);
+    EXPECT_EQ(readSettings(redirected, fullHd, defaultFont).width, 9000);
 
     // A read-only folder; root writes anyway, so this half needs an ordinary user.
     const QString locked = dir.filePath(u"locked"_s);
@@ -107,7 +107,7 @@ TEST_F(SettingsFile, SettingsMoveToTheUserFolderWhenTheProgramFolderIsNotWritabl
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         GTEST_SKIP() << "running as a user who can write into read-only folders";
     }
-    EXPECT_EQ(chooseSettingsPath(locked, u"Tessaly"_s, user), user + u"/Tessaly.ini"_s);
+    EXPECT_EQ(settingsPath(locked, u"Tessaly"_s, user), user + u"/Tessaly.ini"_s);
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -154,17 +154,17 @@ TEST(DefaultPosition, CentresTheDefaultSizeInTheWorkAreaExtent)
 TEST_F(SettingsFile, NoFileGivesEveryDefault)
 {
     const StoredSettings s = read();
-    EXPECT_EQ(s.PosX, 10800);
-    EXPECT_EQ(s.PosY, 5100);
-    EXPECT_EQ(s.Width, 7200);
-    EXPECT_EQ(s.Height, 5400);
-    EXPECT_EQ(s.WindowState, 0);
-    EXPECT_EQ(s.Mode, 0);
-    EXPECT_EQ(s.Value, 1);
-    EXPECT_EQ(s.Train, 3);
-    EXPECT_EQ(s.Font, designedFont);
-    EXPECT_EQ(s.Color, 0u);
-    EXPECT_EQ(s.ZeroPadding, 0);
+    EXPECT_EQ(s.posX, 10800);
+    EXPECT_EQ(s.posY, 5100);
+    EXPECT_EQ(s.width, 7200);
+    EXPECT_EQ(s.height, 5400);
+    EXPECT_EQ(s.windowState, 0);
+    EXPECT_EQ(s.divideMode, 0);
+    EXPECT_EQ(s.divideValue, 1);
+    EXPECT_EQ(s.pace, 3);
+    EXPECT_EQ(s.font, defaultFont);
+    EXPECT_EQ(s.color, 0u);
+    EXPECT_EQ(s.zeroPadding, 0);
     EXPECT_FALSE(QFile::exists(path()));
 }
 
@@ -184,70 +184,70 @@ TEST_F(SettingsFile, FontDefaultsFollowTheCurrentFont)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.current));
-        EXPECT_EQ(read(c.current).Font, c.expected);
+        EXPECT_EQ(read(c.current).font, c.expected);
     }
 }
 
 TEST_F(SettingsFile, EveryKeyRoundTrips)
 {
     SettingsToWrite restored;
-    restored.PosX = -15360;
-    restored.PosY = -450;
-    restored.Width = 9000;
-    restored.Height = 6000;
-    restored.WindowState = 2;
-    restored.Mode = 2;
-    restored.ValueText = u"37"_s;
-    restored.Train = 1;
-    restored.Font = {u"ＭＳ ゴシック"_s, true, 14, true, true, 700};
-    restored.Color = 16711680;
-    restored.ZeroPadding = 1;
+    restored.posX = -15360;
+    restored.posY = -450;
+    restored.width = 9000;
+    restored.height = 6000;
+    restored.windowState = 2;
+    restored.divideMode = 2;
+    restored.divideValueText = u"37"_s;
+    restored.pace = 1;
+    restored.font = {u"ＭＳ ゴシック"_s, true, 14, true, true, 700};
+    restored.color = 16711680;
+    restored.zeroPadding = 1;
 
     SettingsToWrite extremes = restored;
-    extremes.PosX = intMin;
-    extremes.PosY = intMax;
-    extremes.Width = -1;
-    extremes.Height = 0;
-    extremes.WindowState = 1;
-    extremes.Mode = 0;
-    extremes.ValueText = u"-5"_s;
-    extremes.Train = 4;
-    extremes.Font = {u"Noto Sans CJK JP"_s, false, 1638, false, false, 1000};
-    extremes.Color = 0xFFFFFFFF;
-    extremes.ZeroPadding = 0;
+    extremes.posX = intMin;
+    extremes.posY = intMax;
+    extremes.width = -1;
+    extremes.height = 0;
+    extremes.windowState = 1;
+    extremes.divideMode = 0;
+    extremes.divideValueText = u"-5"_s;
+    extremes.pace = 4;
+    extremes.font = {u"Noto Sans CJK JP"_s, false, 1638, false, false, 1000};
+    extremes.color = 0xFFFFFFFF;
+    extremes.zeroPadding = 0;
 
     for (const SettingsToWrite &w : {restored, extremes}) {
-        SCOPED_TRACE(w.Font.Name.toStdString());
+        SCOPED_TRACE(w.font.name.toStdString());
         writeSettings(path(), w);
         const StoredSettings s = read();
-        EXPECT_EQ(s.PosX, w.PosX);
-        EXPECT_EQ(s.PosY, w.PosY);
-        EXPECT_EQ(s.Width, w.Width);
-        EXPECT_EQ(s.Height, w.Height);
-        EXPECT_EQ(s.WindowState, w.WindowState);
-        EXPECT_EQ(s.Mode, *w.Mode);
-        EXPECT_EQ(s.Value, w.ValueText.toInt());
-        EXPECT_EQ(s.Train, *w.Train);
-        EXPECT_EQ(s.Font, w.Font);
-        EXPECT_EQ(s.Color, w.Color);
-        EXPECT_EQ(s.ZeroPadding, w.ZeroPadding);
+        EXPECT_EQ(s.posX, w.posX);
+        EXPECT_EQ(s.posY, w.posY);
+        EXPECT_EQ(s.width, w.width);
+        EXPECT_EQ(s.height, w.height);
+        EXPECT_EQ(s.windowState, w.windowState);
+        EXPECT_EQ(s.divideMode, *w.divideMode);
+        EXPECT_EQ(s.divideValue, w.divideValueText.toInt());
+        EXPECT_EQ(s.pace, *w.pace);
+        EXPECT_EQ(s.font, w.font);
+        EXPECT_EQ(s.color, w.color);
+        EXPECT_EQ(s.zeroPadding, w.zeroPadding);
     }
 }
 
 TEST_F(SettingsFile, FreshFileListsSectionsAndKeysInOrder)
 {
     SettingsToWrite w;
-    w.PosX = -120;
-    w.PosY = 5100;
-    w.Width = 7200;
-    w.Height = 5400;
-    w.WindowState = 2;
-    w.Mode = 1;
-    w.ValueText = u"4"_s;
-    w.Train = 3;
-    w.Font = {u"MS UI Gothic"_s, true, 10.5, false, true, 700};
-    w.Color = 255;
-    w.ZeroPadding = 1;
+    w.posX = -120;
+    w.posY = 5100;
+    w.width = 7200;
+    w.height = 5400;
+    w.windowState = 2;
+    w.divideMode = 1;
+    w.divideValueText = u"4"_s;
+    w.pace = 3;
+    w.font = {u"MS UI Gothic"_s, true, 10.5, false, true, 700};
+    w.color = 255;
+    w.zeroPadding = 1;
     writeSettings(path(), w);
     const QByteArray expected = "[Window]\n"
                                 "PosX=-120\n"
@@ -280,7 +280,7 @@ TEST_F(SettingsFile, SizeIsStoredRoundedHalfToEven)
     for (const auto &[size, stored] : cases) {
         SCOPED_TRACE(size);
         SettingsToWrite w;
-        w.Font = {u"x"_s, false, size, false, false, 400};
+        w.font = {u"x"_s, false, size, false, false, 400};
         writeSettings(path(), w);
         EXPECT_EQ(readProfileInt(path(), u"DispFont", u"Size", -1), stored);
     }
@@ -301,10 +301,10 @@ TEST_F(SettingsFile, ValueIsTheNumberAtTheStartOfTheBox)
     for (const auto &[text, stored] : cases) {
         SCOPED_TRACE(text.toStdString());
         SettingsToWrite w;
-        w.ValueText = text;
+        w.divideValueText = text;
         writeSettings(path(), w);
         EXPECT_EQ(readProfileInt(path(), u"Divide", u"Value", intMin), stored);
-        EXPECT_EQ(read().Value, stored);
+        EXPECT_EQ(read().divideValue, stored);
     }
 }
 
@@ -320,10 +320,10 @@ TEST_F(SettingsFile, NameIsCutToThirtyOneBytes)
     for (const auto &[name, stored] : cases) {
         SCOPED_TRACE(name.toStdString());
         SettingsToWrite w;
-        w.Font.Name = name;
+        w.font.name = name;
         writeSettings(path(), w);
         EXPECT_EQ(readProfileString(path(), u"DispFont", u"Name", u""_s, 1000), stored);
-        EXPECT_EQ(read().Font.Name, stored);
+        EXPECT_EQ(read().font.name, stored);
     }
 }
 
@@ -333,9 +333,9 @@ TEST_F(SettingsFile, UncheckedMenusAndAnEmptyBoxKeepTheStoredValues)
     SettingsToWrite w; // Mode and Train nullopt, ValueText empty
     writeSettings(path(), w);
     const StoredSettings s = read();
-    EXPECT_EQ(s.Mode, 2);
-    EXPECT_EQ(s.Value, 9);
-    EXPECT_EQ(s.Train, 4);
+    EXPECT_EQ(s.divideMode, 2);
+    EXPECT_EQ(s.divideValue, 9);
+    EXPECT_EQ(s.pace, 4);
 
     const QString fresh = dir.filePath(u"Fresh.ini"_s);
     writeSettings(fresh, w);
@@ -350,18 +350,18 @@ TEST_F(SettingsFile, UncheckedMenusAndAnEmptyBoxKeepTheStoredValues)
 TEST_F(SettingsFile, StoredValuesTheProgramNeverWritesFallBack)
 {
     using Field = std::function<qint64(const StoredSettings &)>;
-    const Field windowState = [](const StoredSettings &s) { return s.WindowState; };
-    const Field mode = [](const StoredSettings &s) { return s.Mode; };
-    const Field train = [](const StoredSettings &s) { return s.Train; };
-    const Field zeroPadding = [](const StoredSettings &s) { return s.ZeroPadding; };
-    const Field size = [](const StoredSettings &s) { return qint64(s.Font.Size); };
-    const Field weight = [](const StoredSettings &s) { return s.Font.Weight; };
-    const Field value = [](const StoredSettings &s) { return s.Value; };
-    const Field width = [](const StoredSettings &s) { return s.Width; };
-    const Field posX = [](const StoredSettings &s) { return s.PosX; };
-    const Field italic = [](const StoredSettings &s) { return s.Font.Italic; };
-    const Field underline = [](const StoredSettings &s) { return s.Font.Underline; };
-    const Field color = [](const StoredSettings &s) { return s.Color; };
+    const Field windowState = [](const StoredSettings &s) { return s.windowState; };
+    const Field mode = [](const StoredSettings &s) { return s.divideMode; };
+    const Field train = [](const StoredSettings &s) { return s.pace; };
+    const Field zeroPadding = [](const StoredSettings &s) { return s.zeroPadding; };
+    const Field size = [](const StoredSettings &s) { return qint64(s.font.size); };
+    const Field weight = [](const StoredSettings &s) { return s.font.weight; };
+    const Field value = [](const StoredSettings &s) { return s.divideValue; };
+    const Field width = [](const StoredSettings &s) { return s.width; };
+    const Field posX = [](const StoredSettings &s) { return s.posX; };
+    const Field italic = [](const StoredSettings &s) { return s.font.italic; };
+    const Field underline = [](const StoredSettings &s) { return s.font.underline; };
+    const Field color = [](const StoredSettings &s) { return s.color; };
     struct Case
     {
         QByteArray file;
@@ -422,7 +422,7 @@ TEST_F(SettingsFile, EmptyNameFallsBackToTheCurrentFace)
     for (const QByteArray line : {"Name=", "Name=   ", "Name=\"\"", "Name"}) {
         SCOPED_TRACE(line.toStdString());
         ASSERT_TRUE(putFile(path(), "[DispFont]\n" + line + "\n"));
-        EXPECT_EQ(read().Font.Name, u"MS UI Gothic"_s);
+        EXPECT_EQ(read().font.name, u"MS UI Gothic"_s);
     }
 }
 
@@ -431,9 +431,9 @@ TEST_F(SettingsFile, BooleansDefaultToTheCurrentFlags)
     ASSERT_TRUE(putFile(path(), "[DispFont]\nItalic=\nUnderline=0\n"));
     const FontSettings current{u"Meiryo"_s, true, 12, true, true, 400};
     const StoredSettings s = read(current);
-    EXPECT_TRUE(s.Font.Italic);
-    EXPECT_TRUE(s.Font.Strikethru);
-    EXPECT_FALSE(s.Font.Underline);
+    EXPECT_TRUE(s.font.italic);
+    EXPECT_TRUE(s.font.strikeOut);
+    EXPECT_FALSE(s.font.underline);
 }
 
 TEST_F(SettingsFile, HandEditedFileKeepsEverythingElse)
@@ -454,15 +454,15 @@ TEST_F(SettingsFile, HandEditedFileKeepsEverythingElse)
                               "A=b";
     ASSERT_TRUE(putFile(path(), before));
     SettingsToWrite w;
-    w.PosX = -10;
-    w.PosY = 20;
-    w.Width = 7200;
-    w.Height = 5400;
-    w.WindowState = 2;
-    w.Train = 2;
-    w.Font = designedFont;
-    w.Color = 0;
-    w.ZeroPadding = 0;
+    w.posX = -10;
+    w.posY = 20;
+    w.width = 7200;
+    w.height = 5400;
+    w.windowState = 2;
+    w.pace = 2;
+    w.font = defaultFont;
+    w.color = 0;
+    w.zeroPadding = 0;
     writeSettings(path(), w);
     const QByteArray expected = "; kept by hand\r\n"
                                 "[window]\r\n"
@@ -493,14 +493,11 @@ TEST_F(SettingsFile, HandEditedFileKeepsEverythingElse)
     EXPECT_EQ(fileBytes(path()), expected);
 }
 
-TEST_F(SettingsFile, WriteProfileIntWritesToTheSettingsPath)
+TEST_F(SettingsFile, RepeatedNumberWritesKeepOneKeyAndAddSections)
 {
-    const QString saved = GroupGeneral::SettingsPath;
-    GroupGeneral::SettingsPath = path();
-    GroupGeneral::WriteProfileInt(u"Window"_s, u"PosX"_s, -42);
-    GroupGeneral::WriteProfileInt(u"Window"_s, u"PosX"_s, -43);
-    GroupGeneral::WriteProfileInt(u"Sequential"_s, u"ZeroPadding"_s, 1);
-    GroupGeneral::SettingsPath = saved;
+    writeProfileInt(path(), u"Window"_s, u"PosX"_s, -42);
+    writeProfileInt(path(), u"Window"_s, u"PosX"_s, -43);
+    writeProfileInt(path(), u"Sequential"_s, u"ZeroPadding"_s, 1);
     const QByteArray nl = platformBreak;
     EXPECT_EQ(fileBytes(path()),
               "[Window]" + nl + "PosX=-43" + nl + "[Sequential]" + nl + "ZeroPadding=1" + nl);

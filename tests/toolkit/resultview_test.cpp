@@ -1,4 +1,5 @@
 // The result view against a QPlainTextEdit set up as the result box was, and as a user and a screen reader meet it.
+#include "toolkit/appinfo.h"
 #include "toolkit/editbox.h"
 #include "toolkit/resultview.h"
 
@@ -50,7 +51,7 @@ void turnAccessibilityOn()
 
 namespace {
 
-const QString resultFace = u"MS UI Gothic"_s;
+const QString resultFace = toolkit::defaultFaceName();
 
 QFont resultFont(int points = 12)
 {

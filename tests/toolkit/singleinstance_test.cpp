@@ -72,5 +72,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(SingleInstanceTest)
+QObject *makeSingleInstanceTest()
+{
+    return new SingleInstanceTest;
+}
 #include "singleinstance_test.moc"

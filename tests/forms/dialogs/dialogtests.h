@@ -1,8 +1,7 @@
-// What the dialog tests share: a stand-in main window, the recorders behind the toolkit's seams, screenshots.
+// What the dialog tests share: a stand-in main window, the seams fixture, screenshots.
 #pragma once
 
-#include "toolkit/messages.h"
-#include "toolkit/shell.h"
+#include "tests/support/seams.h"
 
 #include <QDir>
 #include <QMainWindow>
@@ -11,47 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
-struct Warning
-{
-    QString title;
-    QString text;
-};
-
-// Answers every warning, sound and browser request while it lives, and remembers them.
-class Seams
-{
-public:
-    Seams()
-    {
-        toolkit::setWarningHandler([this](const QString &title, const QString &text) {
-            warnings.append({title, text});
-        });
-        toolkit::setSoundHandler([this] { ++sounds; });
-        toolkit::setOpenAddressHandler([this](const QString &address) { opened.append(address); });
-    }
-    ~Seams()
-    {
-        toolkit::setWarningHandler({});
-        toolkit::setSoundHandler({});
-        toolkit::setOpenAddressHandler({});
-        toolkit::setModalHandler({});
-    }
-    Seams(const Seams &) = delete;
-    Seams &operator=(const Seams &) = delete;
-
-    QStringList texts() const
-    {
-        QStringList result;
-        for (const Warning &w : warnings)
-            result.append(w.text);
-        return result;
-    }
-
-    QList<Warning> warnings;
-    int sounds = 0;
-    QStringList opened;
-};
 
 // A plain main window with a member box, standing in for the real one.
 class OwnerWindow
@@ -62,7 +20,7 @@ public:
         auto *client = new QWidget(&window);
         window.setCentralWidget(client);
         memberBox = new QPlainTextEdit(client);
-        memberBox->setObjectName(QStringLiteral("Text1"));
+        memberBox->setObjectName(QStringLiteral("memberBox"));
         window.setWindowTitle(QStringLiteral("Tessaly"));
     }
     QMainWindow window;
@@ -79,8 +37,8 @@ inline void saveShot(QWidget *widget, const QString &name)
     widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
-QObject *makeSequentialFormTest();
-QObject *makeAboutFormTest();
+QObject *makeSequentialDialogTest();
+QObject *makeAboutDialogTest();
 QObject *makeFontChooserTest();
 QObject *makeHelpViewerTest();
 QObject *makeSelectionTextTest();

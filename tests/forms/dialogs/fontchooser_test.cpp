@@ -1,5 +1,6 @@
 // The font chooser: points to whole pixels and back, face names, and the dialog's OK and Cancel.
 #include "dialogtests.h"
+#include "tests/support/widgets.h"
 
 #include "forms/common/fontchooser.h"
 #include "toolkit/screen.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,19 +19,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Driver = std::function<void(GroupGeneral::FontDialog *)>;
+using Driver = std::function<void(forms::FontDialog *)>;
 
 // Opens the chooser on the font and colour, lets drive act on the dialog, and returns what was shown.
 void choose(QFont &font, quint32 &colour, const Driver &drive, QWidget *owner = nullptr)
 {
     toolkit::setModalHandler([&](QDialog *dialog) {
-        auto *fontDialog = qobject_cast<GroupGeneral::FontDialog *>(dialog);
+        auto *fontDialog = qobject_cast<forms::FontDialog *>(dialog);
         QVERIFY(fontDialog);
         QCOMPARE(fontDialog->objectName(), u"FontDialog"_s);
         QVERIFY(QTest::qWaitForWindowActive(dialog));
         drive(fontDialog);
     });
-    GroupGeneral::ChooseDisplayFont(font, colour, owner);
+    forms::chooseResultFont(font, colour, owner);
 }
 
 void replaceText(QLineEdit *box, const QString &text)
@@ -56,7 +58,6 @@ class FontChooserTest : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { toolkit::setLogicalDpiForTesting(0, 0); }
 
     void factorFollowsTheScreen_data();
     void factorFollowsTheScreen();
@@ -90,8 +91,9 @@ void FontChooserTest::factorFollowsTheScreen()
 {
     QFETCH(double, dpi);
     QFETCH(double, factor);
+    TestSeams seams;
     toolkit::setLogicalDpiForTesting(dpi, dpi);
-    QCOMPARE(GroupGeneral::fontSizeFactor(), factor);
+    QCOMPARE(forms::fontSizeFactor(), factor);
 }
 
 // Size to the dialog's pixel height (half to even) and the size written back from that height.
@@ -116,8 +118,8 @@ void FontChooserTest::wholePixelSizes()
     QFETCH(double, factor);
     QFETCH(int, height);
     QFETCH(double, sizeBack);
-    QCOMPARE(GroupGeneral::logicalHeight(size, factor), height);
-    QCOMPARE(GroupGeneral::sizeFromLogicalHeight(height, factor), sizeBack);
+    QCOMPARE(forms::logicalHeight(size, factor), height);
+    QCOMPARE(forms::sizeFromLogicalHeight(height, factor), sizeBack);
 }
 
 void FontChooserTest::faceNameFitsThirtyOneBytes_data()
@@ -137,14 +139,14 @@ void FontChooserTest::faceNameFitsThirtyOneBytes()
 {
     QFETCH(QString, name);
     QFETCH(QString, kept);
-    const QString cut = GroupGeneral::faceNameForDialog(name);
+    const QString cut = forms::faceNameForDialog(name);
     QCOMPARE(cut, kept);
     QVERIFY(cut.toUtf8().size() <= 31);
 }
 
 void FontChooserTest::listsScreenFacesOnly()
 {
-    const QStringList faces = GroupGeneral::screenFaceNames();
+    const QStringList faces = forms::screenFaceNames();
     QVERIFY(!faces.isEmpty());
     for (const QString &face : faces)
         QVERIFY2(!face.startsWith(u'@'), qPrintable(face));
@@ -152,7 +154,7 @@ void FontChooserTest::listsScreenFacesOnly()
 
 void FontChooserTest::startsFromTheFontAndColour()
 {
-    Seams seams;
+    TestSeams seams;
     QFont font = startFont();
     font.setWeight(QFont::Bold);
     font.setItalic(true);
@@ -163,17 +165,17 @@ void FontChooserTest::startsFromTheFontAndColour()
     bool underline = false, strikeout = true;
     quint32 shownColour = 0;
     QStringList sizes;
-    choose(font, colour, [&](GroupGeneral::FontDialog *d) {
-        face = d->faceEdit->text();
-        style = d->styleList->currentRow();
-        size = d->sizeEdit->text();
-        underline = d->underlineCheck->isChecked();
-        strikeout = d->strikeoutCheck->isChecked();
-        shownColour = d->colorCombo->currentData().value<quint32>();
-        colourName = d->colorCombo->currentText();
-        for (int row = 0; row < d->sizeList->count(); ++row)
-            sizes.append(d->sizeList->item(row)->text());
-        QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+    choose(font, colour, [&](forms::FontDialog *d) {
+        face = child<QLineEdit>(d, u"faceEdit"_s)->text();
+        style = child<QListWidget>(d, u"styleList"_s)->currentRow();
+        size = child<QLineEdit>(d, u"sizeEdit"_s)->text();
+        underline = child<QCheckBox>(d, u"underlineCheck"_s)->isChecked();
+        strikeout = child<QCheckBox>(d, u"strikeoutCheck"_s)->isChecked();
+        shownColour = child<QComboBox>(d, u"colorCombo"_s)->currentData().value<quint32>();
+        colourName = child<QComboBox>(d, u"colorCombo"_s)->currentText();
+        for (int row = 0; row < child<QListWidget>(d, u"sizeList"_s)->count(); ++row)
+            sizes.append(child<QListWidget>(d, u"sizeList"_s)->item(row)->text());
+        QTest::mouseClick(child<QPushButton>(d, u"cancelButton"_s), Qt::LeftButton);
     });
     QCOMPARE(face, u"DejaVu Sans"_s);
     QCOMPARE(style, 3);
@@ -190,21 +192,21 @@ void FontChooserTest::startsFromTheFontAndColour()
 
 void FontChooserTest::okWritesTheChoice()
 {
-    Seams seams;
+    TestSeams seams;
     QFont font = startFont();
     quint32 colour = 0;
-    choose(font, colour, [](GroupGeneral::FontDialog *d) {
-        replaceText(d->faceEdit, u"DejaVu Ser"_s);
-        QCOMPARE(d->faceList->currentItem()->text(), u"DejaVu Serif"_s);
-        QTest::mouseClick(d->faceList->viewport(), Qt::LeftButton, {},
-                          d->faceList->visualItemRect(d->faceList->currentItem()).center());
-        QTest::mouseClick(d->styleList->viewport(), Qt::LeftButton, {},
-                          d->styleList->visualItemRect(d->styleList->item(3)).center());
-        replaceText(d->sizeEdit, u"16"_s);
-        QTest::mouseClick(d->strikeoutCheck, Qt::LeftButton, {}, QPoint(8, d->strikeoutCheck->height() / 2));
-        QTest::mouseClick(d->underlineCheck, Qt::LeftButton, {}, QPoint(8, d->underlineCheck->height() / 2));
-        d->colorCombo->setCurrentIndex(d->colorCombo->findText(u"赤"_s));
-        QTest::mouseClick(d->okButton, Qt::LeftButton);
+    choose(font, colour, [](forms::FontDialog *d) {
+        replaceText(child<QLineEdit>(d, u"faceEdit"_s), u"DejaVu Ser"_s);
+        QCOMPARE(child<QListWidget>(d, u"faceList"_s)->currentItem()->text(), u"DejaVu Serif"_s);
+        QTest::mouseClick(child<QListWidget>(d, u"faceList"_s)->viewport(), Qt::LeftButton, {},
+                          child<QListWidget>(d, u"faceList"_s)->visualItemRect(child<QListWidget>(d, u"faceList"_s)->currentItem()).center());
+        QTest::mouseClick(child<QListWidget>(d, u"styleList"_s)->viewport(), Qt::LeftButton, {},
+                          child<QListWidget>(d, u"styleList"_s)->visualItemRect(child<QListWidget>(d, u"styleList"_s)->item(3)).center());
+        replaceText(child<QLineEdit>(d, u"sizeEdit"_s), u"16"_s);
+        QTest::mouseClick(child<QCheckBox>(d, u"strikeoutCheck"_s), Qt::LeftButton, {}, QPoint(8, child<QCheckBox>(d, u"strikeoutCheck"_s)->height() / 2));
+        QTest::mouseClick(child<QCheckBox>(d, u"underlineCheck"_s), Qt::LeftButton, {}, QPoint(8, child<QCheckBox>(d, u"underlineCheck"_s)->height() / 2));
+        child<QComboBox>(d, u"colorCombo"_s)->setCurrentIndex(child<QComboBox>(d, u"colorCombo"_s)->findText(u"赤"_s));
+        QTest::mouseClick(child<QPushButton>(d, u"okButton"_s), Qt::LeftButton);
     });
     QCOMPARE(font.family(), u"DejaVu Serif"_s);
     QCOMPARE(font.pointSizeF(), 15.75); // 16 points are 21.33 pixels, held as 21
@@ -218,11 +220,11 @@ void FontChooserTest::okWritesTheChoice()
 
 void FontChooserTest::okUnchangedKeepsTheFont()
 {
-    Seams seams;
+    TestSeams seams;
     QFont font(u"MS UI Gothic"_s); // not installed here: the starting face is kept all the same
     font.setPointSizeF(9.375);
     quint32 colour = 0x00FF8000;
-    choose(font, colour, [](GroupGeneral::FontDialog *d) { QTest::keyClick(d->faceEdit, Qt::Key_Return); });
+    choose(font, colour, [](forms::FontDialog *d) { QTest::keyClick(child<QLineEdit>(d, u"faceEdit"_s), Qt::Key_Return); });
     QCOMPARE(font.family(), u"MS UI Gothic"_s);
     QCOMPARE(font.pointSizeF(), 9.0);
     QCOMPARE(font.weight(), QFont::Normal);
@@ -242,17 +244,17 @@ void FontChooserTest::cancelChangesNothing_data()
 void FontChooserTest::cancelChangesNothing()
 {
     QFETCH(QString, how);
-    Seams seams;
+    TestSeams seams;
     QFont font = startFont();
     const QFont before = font;
     quint32 colour = 0x00008000;
-    choose(font, colour, [&](GroupGeneral::FontDialog *d) {
-        replaceText(d->faceEdit, u"DejaVu Ser"_s);
-        replaceText(d->sizeEdit, u"30"_s);
-        QTest::mouseClick(d->underlineCheck, Qt::LeftButton, {}, QPoint(8, d->underlineCheck->height() / 2));
-        d->colorCombo->setCurrentIndex(d->colorCombo->findText(u"青"_s));
+    choose(font, colour, [&](forms::FontDialog *d) {
+        replaceText(child<QLineEdit>(d, u"faceEdit"_s), u"DejaVu Ser"_s);
+        replaceText(child<QLineEdit>(d, u"sizeEdit"_s), u"30"_s);
+        QTest::mouseClick(child<QCheckBox>(d, u"underlineCheck"_s), Qt::LeftButton, {}, QPoint(8, child<QCheckBox>(d, u"underlineCheck"_s)->height() / 2));
+        child<QComboBox>(d, u"colorCombo"_s)->setCurrentIndex(child<QComboBox>(d, u"colorCombo"_s)->findText(u"青"_s));
         if (how == u"cancel"_s)
-            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(d, u"cancelButton"_s), Qt::LeftButton);
         else if (how == u"escape"_s)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         else
@@ -282,16 +284,16 @@ void FontChooserTest::sizeEntry()
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     QFETCH(double, size);
-    Seams seams;
+    TestSeams seams;
     QFont font = startFont();
     quint32 colour = 0;
     bool openAfterOk = false;
-    choose(font, colour, [&](GroupGeneral::FontDialog *d) {
-        replaceText(d->sizeEdit, typed);
-        QTest::mouseClick(d->okButton, Qt::LeftButton);
+    choose(font, colour, [&](forms::FontDialog *d) {
+        replaceText(child<QLineEdit>(d, u"sizeEdit"_s), typed);
+        QTest::mouseClick(child<QPushButton>(d, u"okButton"_s), Qt::LeftButton);
         openAfterOk = d->isVisible();
         if (openAfterOk)
-            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(d, u"cancelButton"_s), Qt::LeftButton);
     });
     QCOMPARE(openAfterOk, !accepted);
     QCOMPARE(font.pointSizeF(), accepted ? size : 12.0);
@@ -316,14 +318,14 @@ void FontChooserTest::faceEntry()
 {
     QFETCH(QString, typed);
     QFETCH(QString, family);
-    Seams seams;
+    TestSeams seams;
     QFont font = startFont();
     quint32 colour = 0;
-    choose(font, colour, [&](GroupGeneral::FontDialog *d) {
-        replaceText(d->faceEdit, typed);
-        QTest::mouseClick(d->okButton, Qt::LeftButton);
+    choose(font, colour, [&](forms::FontDialog *d) {
+        replaceText(child<QLineEdit>(d, u"faceEdit"_s), typed);
+        QTest::mouseClick(child<QPushButton>(d, u"okButton"_s), Qt::LeftButton);
         if (d->isVisible())
-            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(d, u"cancelButton"_s), Qt::LeftButton);
     });
     QCOMPARE(font.family(), family.isEmpty() ? u"DejaVu Sans"_s : family);
     QCOMPARE(seams.warnings.size(), family.isEmpty() ? 1 : 0);
@@ -331,13 +333,13 @@ void FontChooserTest::faceEntry()
 
 void FontChooserTest::screenshot()
 {
-    Seams seams;
+    TestSeams seams;
     QFont font(u"MS UI Gothic"_s);
     font.setPointSizeF(12);
     quint32 colour = 0x00800000;
-    choose(font, colour, [](GroupGeneral::FontDialog *d) {
+    choose(font, colour, [](forms::FontDialog *d) {
         saveShot(d, u"fontdialog"_s);
-        QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(d, u"cancelButton"_s), Qt::LeftButton);
     });
 }
 

@@ -107,11 +107,7 @@ class HelpViewerTest : public QObject
 
 private slots:
     void init() { toolkit::setHelpFilePath(QStringLiteral(TESSALY_HELP_SOURCE)); }
-    void cleanup()
-    {
-        toolkit::closeHelp();
-        toolkit::setAppLocationForTesting({}, {});
-    }
+    void cleanup() { toolkit::closeHelp(); }
 
     void opensAtItsTopics_data();
     void opensAtItsTopics();
@@ -205,7 +201,7 @@ void HelpViewerTest::linksStayInsideTheFile()
 {
     QFETCH(QString, link);
     QFETCH(int, topicAfter);
-    Seams seams;
+    TestSeams seams;
     toolkit::showHelpTopic(nullptr, 3);
     const QString before = browser()->toHtml();
     emit browser()->anchorClicked(QUrl(link));
@@ -219,7 +215,7 @@ void HelpViewerTest::missingFileShowsAnEmptyViewer()
 {
     const QString missing = u"/nonexistent-folder/Tessaly.hlp"_s;
     toolkit::setHelpFilePath(missing);
-    Seams seams;
+    TestSeams seams;
     toolkit::showHelpTopics(nullptr);
     toolkit::showHelpTopic(nullptr, 3);
     QVERIFY(toolkit::helpViewer()->isVisible());
@@ -236,6 +232,7 @@ void HelpViewerTest::missingFileShowsAnEmptyViewer()
 
 void HelpViewerTest::emptyPathMeansBesideTheProgram()
 {
+    TestSeams seams;
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QFile file(folder.filePath(u"Tessaly.hlp"_s));

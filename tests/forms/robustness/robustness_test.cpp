@@ -1,7 +1,9 @@
 // The window under abuse: a whole fast draw with the user interfering, huge pastes, odd names, bad files.
 #include "engine/random.h"
 #include "forms/main/application.h"
-#include "forms/main/mainform.h"
+#include "forms/main/mainwindow.h"
+#include "tests/forms/mainwindowcontrols.h"
+#include "tests/support/seams.h"
 #include "tests/forms/zerosource.h"
 #include "toolkit/appinfo.h"
 #include "toolkit/controls.h"
@@ -23,23 +25,22 @@
 
 using namespace Qt::StringLiterals;
 
-class RobustnessTest : public QObject
+class RobustnessTest : public QObject, protected MainWindowControls
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<MainForm> form;
-    QStringList warnings;
+    std::unique_ptr<TestSeams> seams;
 
     void openForm()
     {
-        form = std::make_unique<MainForm>();
+        form = std::make_unique<MainWindow>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
 
-    bool running() const { return form->Command1->isCancel(); }
+    bool running() const { return generateButton()->isCancel(); }
 
     void writeSettingsFile(const QByteArray &bytes)
     {
@@ -52,17 +53,14 @@ private slots:
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();
+        seams = std::make_unique<TestSeams>();
         toolkit::setAppLocationForTesting(dir->path(), u"Tessaly"_s);
-        warnings.clear();
-        toolkit::setWarningHandler([this](const QString &, const QString &text) { warnings << text; });
     }
 
     void cleanup()
     {
         form.reset();
-        engine::setRandomSource(nullptr);
-        toolkit::setWarningHandler({});
-        toolkit::setAppLocationForTesting({}, {});
+        seams.reset();
     }
 
     void fullFastDrawWithTheUserInterfering()
@@ -71,21 +69,21 @@ private slots:
         QString members;
         for (int i = 1; i <= 2048; ++i)
             members += u"m%1\r\n"_s.arg(i, 4, 10, QChar(u'0'));
-        toolkit::setTextFromCrLf(form->Text1, members);
-        form->mnuViewDispRate[1]->trigger();
-        form->mnuViewDivideMode[0]->trigger();
-        form->Text2->setText(u"128"_s);
+        toolkit::setTextFromCrLf(memberBox(), members);
+        paceAction(1)->trigger();
+        divideModeAction(0)->trigger();
+        divideValueBox()->setText(u"128"_s);
 
         // Every insertion into the result box is one tick's chunk: it must hold exactly one member.
         QStringList inserted;
-        QTextDocument *doc = form->Text3->document();
+        QTextDocument *doc = resultBox()->document();
         connect(doc, &QTextDocument::contentsChange, this, [&](int position, int, int added) {
             // Emptying the box reports its one remaining (empty) paragraph as added; that is no chunk.
             const QString text = doc->toRawText().mid(position, added);
             if (!text.isEmpty())
                 inserted << text;
         });
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTest::mouseClick(generateButton(), Qt::LeftButton);
         QVERIFY(running());
         inserted.clear(); // emptying the box at Generate is not a tick
 
@@ -97,39 +95,39 @@ private slots:
             QTest::qWait(int(random.bounded(50, 400)));
             switch (round++ % 6) {
             case 0: {
-                const QRect area = form->Text3->viewport()->rect();
-                QTest::mouseClick(form->Text3->viewport(), Qt::LeftButton, {},
+                const QRect area = resultBox()->viewport()->rect();
+                QTest::mouseClick(resultBox()->viewport(), Qt::LeftButton, {},
                                   QPoint(random.bounded(area.width()), random.bounded(area.height())));
                 break;
             }
             case 1: {
-                QTextCursor c = form->Text3->textCursor();
+                QTextCursor c = resultBox()->textCursor();
                 const int length = doc->characterCount() - 1;
                 c.setPosition(length > 0 ? random.bounded(length) : 0);
                 c.setPosition(qMin(length, c.position() + 3), QTextCursor::KeepAnchor);
-                form->Text3->setTextCursor(c);
+                resultBox()->setTextCursor(c);
                 break;
             }
             case 2:
-                form->mnuEditClearText[3]->trigger();
+                clearAction(3)->trigger();
                 break;
             case 3:
-                form->mnuViewDispRate[1 + random.bounded(4)]->trigger();
+                paceAction(1 + random.bounded(4))->trigger();
                 break;
             case 4:
-                form->mnuViewDivideMode[random.bounded(3)]->trigger();
+                divideModeAction(random.bounded(3))->trigger();
                 break;
             default:
-                form->Text3->setFocus();
-                QTest::keyClick(form->Text3, Qt::Key_End, Qt::ControlModifier);
+                resultBox()->setFocus();
+                QTest::keyClick(resultBox(), Qt::Key_End, Qt::ControlModifier);
                 break;
             }
             // The pace chosen during the draw does not touch the running interval.
             if (running())
-                QCOMPARE(form->Timer1->interval(), 100);
+                QCOMPARE(drawTimer()->interval(), 100);
         }
         QVERIFY2(!running(), "the draw did not end by itself");
-        QCOMPARE(form->Command1->text(), u"生成(&C)"_s);
+        QCOMPARE(generateButton()->text(), u"生成(&C)"_s);
         QCOMPARE(inserted.size(), 2048);
         QSet<QString> seen;
         for (const QString &chunk : inserted) {
@@ -162,12 +160,12 @@ private slots:
         const QString line = QString(lineLength, u'名');
         for (int i = 0; i < lines; ++i)
             text += line + u"\r\n"_s;
-        toolkit::setTextFromCrLf(form->Text1, text);
+        toolkit::setTextFromCrLf(memberBox(), text);
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTest::mouseClick(generateButton(), Qt::LeftButton);
         const qint64 took = clock.elapsed();
-        QCOMPARE(warnings, QStringList{u"入力可能なメンバーの人数は最大2048人です。"_s});
+        QCOMPARE(seams->texts(), QStringList{u"入力可能なメンバーの人数は最大2048人です。"_s});
         QVERIFY2(took < 1000, qPrintable(u"%1 ms"_s.arg(took)));
         QVERIFY(!running());
         // Still responsive: a timer set now fires on time.
@@ -193,18 +191,18 @@ private slots:
             u"\u00A0nbsp\u00A0"_s,
             u" "_s,
         };
-        toolkit::setTextFromCrLf(form->Text1, names.join(u"\r\n"_s) + u"\r\n"_s);
-        QCOMPARE(toolkit::textAsCrLf(form->Text1), names.join(u"\r\n"_s) + u"\r\n"_s);
-        form->mnuViewDispRate[1]->trigger();
-        form->mnuViewDivideMode[2]->trigger();
-        form->Text2->setText(u"1"_s);
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        toolkit::setTextFromCrLf(memberBox(), names.join(u"\r\n"_s) + u"\r\n"_s);
+        QCOMPARE(toolkit::textAsCrLf(memberBox()), names.join(u"\r\n"_s) + u"\r\n"_s);
+        paceAction(1)->trigger();
+        divideModeAction(2)->trigger();
+        divideValueBox()->setText(u"1"_s);
+        QTest::mouseClick(generateButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!running(), 5000);
         // With every fraction 0 each pass rotates the list left by one; ten passes over eight names.
         QString expected;
         for (int k = 0; k < names.size(); ++k)
             expected += u"[%1]\t"_s.arg(k + 1) + names[(k + 10) % names.size()] + u"\r\n"_s;
-        QCOMPARE(toolkit::textAsCrLf(form->Text3), expected);
+        QCOMPARE(toolkit::textAsCrLf(resultBox()), expected);
     }
 
     void damagedSettingsFileOpensWithDefaults_data()
@@ -231,18 +229,18 @@ private slots:
         bytes.clear();
         openForm();
         QVERIFY(form->isVisible());
-        QVERIFY(form->mnuViewDivideMode[0]->isChecked());
-        QCOMPARE(form->Label2->text(), u"グループ数(&G)"_s);
-        QVERIFY(form->mnuViewDispRate[3]->isChecked());
-        QCOMPARE(form->Text3->font().family(), u"MS UI Gothic"_s);
-        QCOMPARE(form->Text3->font().pointSize(), 12);
-        QCOMPARE(form->Text3->font().weight(), QFont::Normal);
-        QCOMPARE(form->ZeroPadding, 0);
+        QVERIFY(divideModeAction(0)->isChecked());
+        QCOMPARE(divideLabel()->text(), u"グループ数(&G)"_s);
+        QVERIFY(paceAction(3)->isChecked());
+        QCOMPARE(resultBox()->font().family(), u"MS UI Gothic"_s);
+        QCOMPARE(resultBox()->font().pointSize(), 12);
+        QCOMPARE(resultBox()->font().weight(), QFont::Normal);
+        QCOMPARE(form->zeroPadding(), 0);
         QCOMPARE(form->windowState(), Qt::WindowNoState);
         // And the window still works.
-        toolkit::setTextFromCrLf(form->Text1, u"A\r\nB\r\n"_s);
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
-        QVERIFY(warnings.isEmpty() || warnings.last().contains(u"グループ数"_s));
+        toolkit::setTextFromCrLf(memberBox(), u"A\r\nB\r\n"_s);
+        QTest::mouseClick(generateButton(), Qt::LeftButton);
+        QVERIFY(seams->texts().isEmpty() || seams->texts().last().contains(u"グループ数"_s));
     }
 };
 

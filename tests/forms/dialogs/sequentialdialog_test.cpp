@@ -1,7 +1,8 @@
 // The sequential numbers dialog: its checks, the focus they keep, and the run of numbers it writes.
 #include "dialogtests.h"
+#include "tests/support/widgets.h"
 
-#include "forms/sequential/sequentialform.h"
+#include "forms/sequential/sequentialdialog.h"
 #include "toolkit/appinfo.h"
 #include "toolkit/controls.h"
 #include "toolkit/editbox.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -50,22 +52,29 @@ QString focusedName()
     return focused() ? focused()->objectName() : QString();
 }
 
+// 0 the first number's box, 1 the last number's.
+QLineEdit *numberBox(const QWidget *dialog, int index)
+{
+    return child<QLineEdit>(dialog, index == 0 ? u"firstNumberBox"_s : u"lastNumberBox"_s);
+}
+
+QCheckBox *zeroPaddingCheck(const QWidget *dialog)
+{
+    return child<QCheckBox>(dialog, u"zeroPaddingCheck"_s);
+}
+
 } // namespace
 
-class SequentialFormTest : public QObject
+class SequentialDialogTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase() { toolkit::setHelpFilePath(QStringLiteral(TESSALY_HELP_SOURCE)); }
-    void cleanup()
-    {
-        toolkit::setLogicalDpiForTesting(0, 0);
-        toolkit::closeHelp();
-    }
+    void cleanup() { toolkit::closeHelp(); }
 
-    void designedPlaces_data();
-    void designedPlaces();
+    void controlsSitWherePlaced_data();
+    void controlsSitWherePlaced();
     void okPress_data();
     void okPress();
     void leavingTheFirstBox_data();
@@ -80,28 +89,28 @@ private slots:
     void screenshot();
 };
 
-void SequentialFormTest::designedPlaces_data()
+void SequentialDialogTest::controlsSitWherePlaced_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("twips");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("Label1_0") << u"Label1_0"_s << QRect(240, 270, 1095, 255) << u"先頭番号(&F)"_s;
-    QTest::newRow("Text1_0") << u"Text1_0"_s << QRect(1440, 240, 1695, 270) << QString();
-    QTest::newRow("Label1_1") << u"Label1_1"_s << QRect(240, 630, 1095, 255) << u"末尾番号(&L)"_s;
-    QTest::newRow("Text1_1") << u"Text1_1"_s << QRect(1440, 600, 1695, 270) << QString();
-    QTest::newRow("Check1") << u"Check1"_s << QRect(240, 960, 1695, 255) << u"ゼロ・パディング(&Z)"_s;
-    QTest::newRow("Command1") << u"Command1"_s << QRect(240, 1680, 1335, 330) << u"OK"_s;
-    QTest::newRow("Command2") << u"Command2"_s << QRect(1800, 1680, 1335, 330) << u"キャンセル"_s;
+    QTest::newRow("firstNumberLabel") << u"firstNumberLabel"_s << QRect(240, 270, 1095, 255) << u"先頭番号(&F)"_s;
+    QTest::newRow("firstNumberBox") << u"firstNumberBox"_s << QRect(1440, 240, 1695, 270) << QString();
+    QTest::newRow("lastNumberLabel") << u"lastNumberLabel"_s << QRect(240, 630, 1095, 255) << u"末尾番号(&L)"_s;
+    QTest::newRow("lastNumberBox") << u"lastNumberBox"_s << QRect(1440, 600, 1695, 270) << QString();
+    QTest::newRow("zeroPaddingCheck") << u"zeroPaddingCheck"_s << QRect(240, 960, 1695, 255) << u"ゼロ・パディング(&Z)"_s;
+    QTest::newRow("okButton") << u"okButton"_s << QRect(240, 1680, 1335, 330) << u"OK"_s;
+    QTest::newRow("cancelButton") << u"cancelButton"_s << QRect(1800, 1680, 1335, 330) << u"キャンセル"_s;
 }
 
-void SequentialFormTest::designedPlaces()
+void SequentialDialogTest::controlsSitWherePlaced()
 {
     QFETCH(QString, name);
     QFETCH(QRect, twips);
     QFETCH(QString, caption);
     OwnerWindow owner;
     qint32 zeroPadding = 0;
-    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+    SequentialDialog form(&owner.window, owner.memberBox, &zeroPadding);
 
     QCOMPARE(form.windowTitle(), u"連続番号"_s);
     QCOMPARE(QSize(toolkit::pixelsToTwipsX(form.width()), toolkit::pixelsToTwipsY(form.height())),
@@ -113,9 +122,9 @@ void SequentialFormTest::designedPlaces()
 
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
-    // The check box may grow to the right when the face standing in for the designed one is wider.
+    // The check box may grow to the right when the face standing in for the default one is wider.
     const QRect placed = toolkit::twipsGeometry(control);
-    if (name == u"Check1"_s) {
+    if (name == u"zeroPaddingCheck"_s) {
         QCOMPARE(placed.topLeft(), twips.topLeft());
         QCOMPARE(placed.height(), twips.height());
         QVERIFY(placed.width() >= twips.width());
@@ -134,7 +143,7 @@ void SequentialFormTest::designedPlaces()
 
 // OK with the focus in a box: the checks run box 0 then box 1, one message per press, and a passing press
 // writes the run and closes the dialog. The member box held previousList before.
-void SequentialFormTest::okPress_data()
+void SequentialDialogTest::okPress_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("last");
@@ -187,7 +196,7 @@ void SequentialFormTest::okPress_data()
         << u"9"_s << u"10"_s << 1 << 0 << 0 << false << QStringList() << crlfLines(numbers(9, 10)) << -1 << 0;
 }
 
-void SequentialFormTest::okPress()
+void SequentialDialogTest::okPress()
 {
     QFETCH(QString, first);
     QFETCH(QString, last);
@@ -200,29 +209,29 @@ void SequentialFormTest::okPress()
     QFETCH(int, focusAfter);
     QFETCH(int, zeroPaddingOut);
 
-    Seams seams;
+    TestSeams seams;
     OwnerWindow owner;
     toolkit::setTextFromCrLf(owner.memberBox, previousList);
     qint32 zeroPadding = zeroPaddingIn;
-    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+    SequentialDialog form(&owner.window, owner.memberBox, &zeroPadding);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(focused(), form.Text1[0]);
-    QCOMPARE(form.Check1->isChecked(), zeroPaddingIn == 1);
+    QCOMPARE(focused(), numberBox(&form, 0));
+    QCOMPARE(zeroPaddingCheck(&form)->isChecked(), zeroPaddingIn == 1);
 
     // The last box is typed into after the focus has arrived, so that leaving the first one passes.
-    QTest::keyClicks(form.Text1[0], first);
+    QTest::keyClicks(numberBox(&form, 0), first);
     if (focusBox == 1)
-        QTest::keyClick(form.Text1[0], Qt::Key_Tab);
-    QTest::keyClicks(form.Text1[1], last);
-    QCOMPARE(focused(), form.Text1[focusBox]);
+        QTest::keyClick(numberBox(&form, 0), Qt::Key_Tab);
+    QTest::keyClicks(numberBox(&form, 1), last);
+    QCOMPARE(focused(), numberBox(&form, focusBox));
     if (setCheck >= 0)
-        form.Check1->setChecked(setCheck == 1);
+        zeroPaddingCheck(&form)->setChecked(setCheck == 1);
 
     if (byEnter)
         QTest::keyClick(focused(), Qt::Key_Return);
     else
-        QTest::mouseClick(form.Command1, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&form, u"okButton"_s), Qt::LeftButton);
 
     QCOMPARE(seams.texts(), messages);
     for (const Warning &w : seams.warnings)
@@ -234,13 +243,13 @@ void SequentialFormTest::okPress()
         QCOMPARE(form.result(), int(QDialog::Accepted));
     } else {
         QVERIFY(form.isVisible());
-        QCOMPARE(focused(), form.Text1[focusAfter]);
+        QCOMPARE(focused(), numberBox(&form, focusAfter));
     }
 }
 
 // Moving the focus out of the first box: to a control that causes validation (the other box, the check box,
 // OK) the check runs and a failure keeps the focus and swallows the click; Cancel causes none.
-void SequentialFormTest::leavingTheFirstBox_data()
+void SequentialDialogTest::leavingTheFirstBox_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QStringList>("actions");
@@ -249,35 +258,35 @@ void SequentialFormTest::leavingTheFirstBox_data()
     QTest::addColumn<bool>("checked");
 
     QTest::newRow("empty, Tab") << QString() << QStringList{u"tab"_s} << QStringList{emptyFirst}
-                                << u"Text1_0"_s << false;
+                                << u"firstNumberBox"_s << false;
     QTest::newRow("empty, click last box")
-        << QString() << QStringList{u"click Text1_1"_s} << QStringList{emptyFirst} << u"Text1_0"_s << false;
+        << QString() << QStringList{u"click lastNumberBox"_s} << QStringList{emptyFirst} << u"firstNumberBox"_s << false;
     QTest::newRow("empty, click check box")
-        << QString() << QStringList{u"click Check1"_s} << QStringList{emptyFirst} << u"Text1_0"_s << false;
-    QTest::newRow("empty, click OK") << QString() << QStringList{u"click Command1"_s}
-                                     << QStringList{emptyFirst} << u"Text1_0"_s << false;
+        << QString() << QStringList{u"click zeroPaddingCheck"_s} << QStringList{emptyFirst} << u"firstNumberBox"_s << false;
+    QTest::newRow("empty, click OK") << QString() << QStringList{u"click okButton"_s}
+                                     << QStringList{emptyFirst} << u"firstNumberBox"_s << false;
     QTest::newRow("empty, Alt+L") << QString() << QStringList{u"alt L"_s} << QStringList{emptyFirst}
-                                  << u"Text1_0"_s << false;
+                                  << u"firstNumberBox"_s << false;
     QTest::newRow("empty, Alt+Z") << QString() << QStringList{u"alt Z"_s} << QStringList{emptyFirst}
-                                  << u"Text1_0"_s << false;
+                                  << u"firstNumberBox"_s << false;
     QTest::newRow("empty, click Cancel")
-        << QString() << QStringList{u"click Command2"_s} << QStringList() << QString() << false;
+        << QString() << QStringList{u"click cancelButton"_s} << QStringList() << QString() << false;
     QTest::newRow("empty, Shift+Tab to Cancel")
-        << QString() << QStringList{u"backtab"_s} << QStringList() << u"Command2"_s << false;
+        << QString() << QStringList{u"backtab"_s} << QStringList() << u"cancelButton"_s << false;
     QTest::newRow("empty, Shift+Tab past Cancel to OK")
-        << QString() << QStringList{u"backtab"_s, u"backtab"_s} << QStringList{emptyFirst} << u"Text1_0"_s
+        << QString() << QStringList{u"backtab"_s, u"backtab"_s} << QStringList{emptyFirst} << u"firstNumberBox"_s
         << false;
     QTest::newRow("too far, Tab") << u"99999999"_s << QStringList{u"tab"_s} << QStringList{tooMany}
-                                  << u"Text1_0"_s << false;
-    QTest::newRow("12, Tab") << u"12"_s << QStringList{u"tab"_s} << QStringList() << u"Text1_1"_s << false;
+                                  << u"firstNumberBox"_s << false;
+    QTest::newRow("12, Tab") << u"12"_s << QStringList{u"tab"_s} << QStringList() << u"lastNumberBox"_s << false;
     QTest::newRow("12, click check box")
-        << u"12"_s << QStringList{u"click Check1"_s} << QStringList() << u"Check1"_s << true;
-    QTest::newRow("12, Alt+Z") << u"12"_s << QStringList{u"alt Z"_s} << QStringList() << u"Check1"_s << true;
-    QTest::newRow("12, click OK") << u"12"_s << QStringList{u"click Command1"_s} << QStringList{emptyLast}
-                                  << u"Text1_1"_s << false;
+        << u"12"_s << QStringList{u"click zeroPaddingCheck"_s} << QStringList() << u"zeroPaddingCheck"_s << true;
+    QTest::newRow("12, Alt+Z") << u"12"_s << QStringList{u"alt Z"_s} << QStringList() << u"zeroPaddingCheck"_s << true;
+    QTest::newRow("12, click OK") << u"12"_s << QStringList{u"click okButton"_s} << QStringList{emptyLast}
+                                  << u"lastNumberBox"_s << false;
 }
 
-void SequentialFormTest::leavingTheFirstBox()
+void SequentialDialogTest::leavingTheFirstBox()
 {
     QFETCH(QString, first);
     QFETCH(QStringList, actions);
@@ -285,14 +294,14 @@ void SequentialFormTest::leavingTheFirstBox()
     QFETCH(QString, focusAfter);
     QFETCH(bool, checked);
 
-    Seams seams;
+    TestSeams seams;
     OwnerWindow owner;
     toolkit::setTextFromCrLf(owner.memberBox, previousList);
     qint32 zeroPadding = 0;
-    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+    SequentialDialog form(&owner.window, owner.memberBox, &zeroPadding);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QTest::keyClicks(form.Text1[0], first);
+    QTest::keyClicks(numberBox(&form, 0), first);
 
     for (const QString &action : actions) {
         if (action == u"tab"_s)
@@ -308,7 +317,7 @@ void SequentialFormTest::leavingTheFirstBox()
     QTest::qWait(200);
 
     QCOMPARE(seams.texts(), messages);
-    QCOMPARE(form.Check1->isChecked(), checked);
+    QCOMPARE(zeroPaddingCheck(&form)->isChecked(), checked);
     QCOMPARE(toolkit::textAsCrLf(owner.memberBox), previousList);
     if (focusAfter.isEmpty()) {
         QVERIFY(!form.isVisible());
@@ -319,7 +328,7 @@ void SequentialFormTest::leavingTheFirstBox()
     }
 }
 
-void SequentialFormTest::closingWritesNothing_data()
+void SequentialDialogTest::closingWritesNothing_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("Cancel button") << u"cancel"_s;
@@ -327,21 +336,21 @@ void SequentialFormTest::closingWritesNothing_data()
     QTest::newRow("close box") << u"close"_s;
 }
 
-void SequentialFormTest::closingWritesNothing()
+void SequentialDialogTest::closingWritesNothing()
 {
     QFETCH(QString, how);
-    Seams seams;
+    TestSeams seams;
     OwnerWindow owner;
     toolkit::setTextFromCrLf(owner.memberBox, previousList);
     qint32 zeroPadding = 1;
-    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+    SequentialDialog form(&owner.window, owner.memberBox, &zeroPadding);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QTest::keyClicks(form.Text1[1], u"3000"_s);
-    form.Check1->setChecked(false);
+    QTest::keyClicks(numberBox(&form, 1), u"3000"_s);
+    zeroPaddingCheck(&form)->setChecked(false);
 
     if (how == u"cancel"_s)
-        QTest::mouseClick(form.Command2, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&form, u"cancelButton"_s), Qt::LeftButton);
     else if (how == u"escape"_s)
         QTest::keyClick(focused(), Qt::Key_Escape);
     else
@@ -354,40 +363,40 @@ void SequentialFormTest::closingWritesNothing()
     QCOMPARE(zeroPadding, 1);
 }
 
-void SequentialFormTest::typingAndSelection()
+void SequentialDialogTest::typingAndSelection()
 {
-    Seams seams;
+    TestSeams seams;
     OwnerWindow owner;
     qint32 zeroPadding = 0;
-    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+    SequentialDialog form(&owner.window, owner.memberBox, &zeroPadding);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
     QTest::keyClicks(focused(), u"1a2-3. 4"_s);
-    QCOMPARE(form.Text1[0]->text(), u"1234"_s);
+    QCOMPARE(numberBox(&form, 0)->text(), u"1234"_s);
     QTest::keyClick(focused(), Qt::Key_Tab);
-    QCOMPARE(focused(), form.Text1[1]);
+    QCOMPARE(focused(), numberBox(&form, 1));
     QTest::keyClicks(focused(), u"1234567890"_s);
-    QCOMPARE(form.Text1[1]->text(), u"12345678"_s);
+    QCOMPARE(numberBox(&form, 1)->text(), u"12345678"_s);
     QTest::keyClick(focused(), Qt::Key_Home);
     QTest::keyClick(focused(), Qt::Key_End, Qt::ShiftModifier);
     QTest::keyClicks(focused(), u"2000"_s);
-    QCOMPARE(form.Text1[1]->text(), u"2000"_s);
+    QCOMPARE(numberBox(&form, 1)->text(), u"2000"_s);
 
     // The labels' access keys and Tab move between the boxes, each arriving with its whole text selected.
     QTest::keyClick(focused(), Qt::Key_F, Qt::AltModifier);
-    QCOMPARE(focused(), form.Text1[0]);
-    QCOMPARE(form.Text1[0]->selectedText(), u"1234"_s);
+    QCOMPARE(focused(), numberBox(&form, 0));
+    QCOMPARE(numberBox(&form, 0)->selectedText(), u"1234"_s);
     QTest::keyClick(focused(), Qt::Key_L, Qt::AltModifier);
-    QCOMPARE(focused(), form.Text1[1]);
-    QCOMPARE(form.Text1[1]->selectedText(), u"2000"_s);
+    QCOMPARE(focused(), numberBox(&form, 1));
+    QCOMPARE(numberBox(&form, 1)->selectedText(), u"2000"_s);
     QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(focused(), form.Text1[0]);
-    QCOMPARE(form.Text1[0]->selectedText(), u"1234"_s);
+    QCOMPARE(focused(), numberBox(&form, 0));
+    QCOMPARE(numberBox(&form, 0)->selectedText(), u"1234"_s);
     QVERIFY(seams.warnings.isEmpty());
 }
 
-void SequentialFormTest::separatorFitsTheScreen_data()
+void SequentialDialogTest::separatorFitsTheScreen_data()
 {
     QTest::addColumn<double>("dpi");
     QTest::addColumn<int>("lightY");
@@ -395,28 +404,30 @@ void SequentialFormTest::separatorFitsTheScreen_data()
     QTest::newRow("120 dpi") << 120.0 << 1452;
 }
 
-void SequentialFormTest::separatorFitsTheScreen()
+void SequentialDialogTest::separatorFitsTheScreen()
 {
     QFETCH(double, dpi);
     QFETCH(int, lightY);
+    TestSeams seams;
     toolkit::setLogicalDpiForTesting(dpi, dpi);
     OwnerWindow owner;
     qint32 zeroPadding = 0;
-    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+    SequentialDialog form(&owner.window, owner.memberBox, &zeroPadding);
 
     const int scaleWidth = toolkit::pixelsToTwipsX(form.width());
     QCOMPARE(scaleWidth, 3360);
-    const auto &lines = form.Line1;
-    QCOMPARE(QList<int>({lines[0]->X1, lines[0]->Y1, lines[0]->X2, lines[0]->Y2}),
+    const std::array<toolkit::SeparatorLine *, 2> lines{child<toolkit::SeparatorLine>(&form, u"separatorShadowLine"_s),
+                                                        child<toolkit::SeparatorLine>(&form, u"separatorHighlightLine"_s)};
+    QCOMPARE(QList<int>({lines[0]->x1, lines[0]->y1, lines[0]->x2, lines[0]->y2}),
              QList<int>({0, 1440, 3360, 1440}));
-    QCOMPARE(QList<int>({lines[1]->X1, lines[1]->Y1, lines[1]->X2, lines[1]->Y2}),
+    QCOMPARE(QList<int>({lines[1]->x1, lines[1]->y1, lines[1]->x2, lines[1]->y2}),
              QList<int>({0, lightY, 3360, lightY}));
     QCOMPARE(lines[1]->y(), lines[0]->y() + 1);
 }
 
-void SequentialFormTest::freshDialogOnEveryOpening()
+void SequentialDialogTest::freshDialogOnEveryOpening()
 {
-    Seams seams;
+    TestSeams seams;
     OwnerWindow owner;
     toolkit::setTextFromCrLf(owner.memberBox, previousList);
     qint32 zeroPadding = 1;
@@ -425,30 +436,30 @@ void SequentialFormTest::freshDialogOnEveryOpening()
     QStringList firstBoxOnOpening;
     int opening = 0;
     toolkit::setModalHandler([&](QDialog *dialog) {
-        auto *form = qobject_cast<SequentialForm *>(dialog);
+        auto *form = qobject_cast<SequentialDialog *>(dialog);
         QVERIFY(form);
         shown = dialog;
-        checkedOnOpening.append(form->Check1->isChecked());
-        firstBoxOnOpening.append(form->Text1[0]->text());
+        checkedOnOpening.append(zeroPaddingCheck(form)->isChecked());
+        firstBoxOnOpening.append(numberBox(form, 0)->text());
         QVERIFY(form->isModal());
         QCOMPARE(form->parentWidget(), &owner.window);
         QVERIFY(QTest::qWaitForWindowActive(form));
         if (opening++ == 0) {
-            QTest::keyClicks(form->Text1[0], u"3"_s);
-            QTest::mouseClick(form->Command2, Qt::LeftButton);
+            QTest::keyClicks(numberBox(form, 0), u"3"_s);
+            QTest::mouseClick(child<QPushButton>(form, u"cancelButton"_s), Qt::LeftButton);
             return;
         }
-        QTest::keyClicks(form->Text1[0], u"1"_s);
-        QTest::keyClick(form->Text1[0], Qt::Key_Tab);
-        QTest::keyClicks(form->Text1[1], u"3"_s);
-        QTest::mouseClick(form->Check1, Qt::LeftButton);
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTest::keyClicks(numberBox(form, 0), u"1"_s);
+        QTest::keyClick(numberBox(form, 0), Qt::Key_Tab);
+        QTest::keyClicks(numberBox(form, 1), u"3"_s);
+        QTest::mouseClick(zeroPaddingCheck(form), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(form, u"okButton"_s), Qt::LeftButton);
     });
 
-    showSequentialForm(&owner.window, owner.memberBox, &zeroPadding);
+    showSequentialDialog(&owner.window, owner.memberBox, &zeroPadding);
     QVERIFY(!shown);
     QCOMPARE(toolkit::textAsCrLf(owner.memberBox), previousList);
-    showSequentialForm(&owner.window, owner.memberBox, &zeroPadding);
+    showSequentialDialog(&owner.window, owner.memberBox, &zeroPadding);
     QVERIFY(!shown);
 
     QCOMPARE(checkedOnOpening, QList<bool>({true, true}));
@@ -458,12 +469,12 @@ void SequentialFormTest::freshDialogOnEveryOpening()
     QVERIFY(seams.warnings.isEmpty());
 }
 
-void SequentialFormTest::helpKeyOpensItsTopic()
+void SequentialDialogTest::helpKeyOpensItsTopic()
 {
-    Seams seams;
+    TestSeams seams;
     OwnerWindow owner;
     qint32 zeroPadding = 0;
-    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+    SequentialDialog form(&owner.window, owner.memberBox, &zeroPadding);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(focused(), Qt::Key_F1);
@@ -471,22 +482,22 @@ void SequentialFormTest::helpKeyOpensItsTopic()
     QVERIFY(seams.warnings.isEmpty());
 }
 
-void SequentialFormTest::screenshot()
+void SequentialDialogTest::screenshot()
 {
-    Seams seams;
+    TestSeams seams;
     OwnerWindow owner;
     qint32 zeroPadding = 1;
-    SequentialForm form(&owner.window, owner.memberBox, &zeroPadding);
+    SequentialDialog form(&owner.window, owner.memberBox, &zeroPadding);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QTest::keyClicks(form.Text1[0], u"1"_s);
-    QTest::keyClicks(form.Text1[1], u"40"_s);
-    saveShot(&form, u"sequentialform"_s);
+    QTest::keyClicks(numberBox(&form, 0), u"1"_s);
+    QTest::keyClicks(numberBox(&form, 1), u"40"_s);
+    saveShot(&form, u"sequentialdialog"_s);
 }
 
-QObject *makeSequentialFormTest()
+QObject *makeSequentialDialogTest()
 {
-    return new SequentialFormTest;
+    return new SequentialDialogTest;
 }
 
-#include "sequentialform_test.moc"
+#include "sequentialdialog_test.moc"

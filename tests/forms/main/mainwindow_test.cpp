@@ -1,14 +1,16 @@
 // The main window driven as a user drives it: layout, Generate and Stop, the Edit and View menus, settings.
 #include "engine/random.h"
 #include "forms/main/application.h"
-#include "forms/main/mainform.h"
+#include "forms/main/mainwindow.h"
+#include "tests/forms/mainwindowcontrols.h"
+#include "tests/support/seams.h"
 #include "tests/forms/zerosource.h"
 #include "settings/profilefile.h"
 #include "toolkit/appinfo.h"
 #include "toolkit/colors.h"
 #include "toolkit/controls.h"
 #include "toolkit/editbox.h"
-#include "forms/sequential/sequentialform.h"
+#include "forms/sequential/sequentialdialog.h"
 #include "toolkit/helpviewer.h"
 #include "toolkit/messages.h"
 #include "toolkit/shell.h"
@@ -28,6 +30,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtMath>
 #include <QTest>
@@ -36,31 +39,20 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-struct Warning
-{
-    QString title;
-    QString text;
-};
-
-} // namespace
-
-class MainFormTest : public QObject
+class MainWindowTest : public QObject, protected MainWindowControls
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<MainForm> form;
-    QList<Warning> warnings;
+    std::unique_ptr<TestSeams> seams;
     ZeroSource zero;
 
     QString iniPath() const { return dir->filePath(u"Tessaly.ini"_s); }
 
     void openForm()
     {
-        form = std::make_unique<MainForm>();
+        form = std::make_unique<MainWindow>();
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -72,28 +64,25 @@ private:
         form.reset();
     }
 
-    QString resultText() const { return toolkit::textAsCrLf(form->Text3); }
+    QString resultText() const { return toolkit::textAsCrLf(resultBox()); }
 
     void generate(const QString &members, int mode, const QString &value)
     {
-        toolkit::setTextFromCrLf(form->Text1, members);
-        form->mnuViewDivideMode[mode]->trigger();
-        form->Text2->setText(value);
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        toolkit::setTextFromCrLf(memberBox(), members);
+        divideModeAction(mode)->trigger();
+        divideValueBox()->setText(value);
+        QTest::mouseClick(generateButton(), Qt::LeftButton);
     }
 
-    bool running() const { return form->Command1->isCancel(); }
+    bool running() const { return generateButton()->isCancel(); }
 
 private slots:
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();
+        seams = std::make_unique<TestSeams>();
         toolkit::setAppLocationForTesting(dir->path(), u"Tessaly"_s);
         toolkit::setWorkAreaForTesting(QRect(0, 0, 1920, 1040));
-        warnings.clear();
-        toolkit::setWarningHandler([this](const QString &title, const QString &text) {
-            warnings.append({title, text});
-        });
         openForm();
         engine::setRandomSource(&zero);
     }
@@ -101,11 +90,7 @@ private slots:
     void cleanup()
     {
         form.reset();
-        engine::setRandomSource(nullptr);
-        toolkit::setWarningHandler({});
-        toolkit::setFrameMarginsForTesting({});
-        toolkit::setWorkAreaForTesting({});
-        toolkit::setAppLocationForTesting({}, {});
+        seams.reset();
     }
 
     void firstStartOpensCentredWithDefaults()
@@ -116,15 +101,15 @@ private slots:
         QCOMPARE(toolkit::pixelsToTwipsX(outer.width()), 7200);
         QCOMPARE(toolkit::pixelsToTwipsY(outer.height()), 5400);
         QCOMPARE(form->windowTitle(), u"Tessaly"_s);
-        QCOMPARE(form->Label2->text(), u"グループ数(&G)"_s);
-        QCOMPARE(form->Text2->text(), u"1"_s);
-        QVERIFY(form->mnuViewDispRate[3]->isChecked());
-        QCOMPARE(form->Command1->text(), u"生成(&C)"_s);
-        QCOMPARE(form->Text3->font().family(), u"MS UI Gothic"_s);
-        QCOMPARE(form->Text3->font().pointSize(), 12);
-        QCOMPARE(form->Text3->font().weight(), QFont::Normal);
-        QCOMPARE(toolkit::foreColor(form->Text3), 0u);
-        QCOMPARE(form->ZeroPadding, 0);
+        QCOMPARE(divideLabel()->text(), u"グループ数(&G)"_s);
+        QCOMPARE(divideValueBox()->text(), u"1"_s);
+        QVERIFY(paceAction(3)->isChecked());
+        QCOMPARE(generateButton()->text(), u"生成(&C)"_s);
+        QCOMPARE(resultBox()->font().family(), u"MS UI Gothic"_s);
+        QCOMPARE(resultBox()->font().pointSize(), 12);
+        QCOMPARE(resultBox()->font().weight(), QFont::Normal);
+        QCOMPARE(toolkit::foreColor(resultBox()), 0u);
+        QCOMPARE(form->zeroPadding(), 0);
     }
 
     void menuTreeHasItsCaptionsAndShortcuts()
@@ -141,40 +126,40 @@ private slots:
                 list << (a->isSeparator() ? u"-"_s : a->text() + u"|"_s + a->shortcut().toString());
             return list;
         };
-        QCOMPARE(captions(form->mnuFile), (QStringList{u"Tessalyの終了(&X)|"_s}));
-        QCOMPARE(captions(form->mnuEdit),
+        QCOMPARE(captions(menu(u"fileMenu"_s)), (QStringList{u"Tessalyの終了(&X)|"_s}));
+        QCOMPARE(captions(menu(u"editMenu"_s)),
                  (QStringList{u"元に戻す(&U)|Ctrl+Z"_s, u"-"_s, u"切り取り(&T)|Ctrl+X"_s, u"コピー(&C)|Ctrl+C"_s,
                               u"貼り付け(&P)|Ctrl+V"_s, u"削除(&D)|Del"_s, u"すべて選択(&A)|Ctrl+A"_s, u"-"_s,
                               u"クリア(&L)|"_s, u"-"_s, u"連続番号(&S)...|"_s}));
-        QCOMPARE(captions(form->mnuEditClear),
+        QCOMPARE(captions(menu(u"clearMenu"_s)),
                  (QStringList{u"メンバー(&M)|"_s, u"分割条件(&D)|"_s, u"結果(&R)|"_s}));
-        QCOMPARE(captions(form->mnuView), (QStringList{u"分割条件(&D)|"_s, u"-"_s, u"結果の表示速度(&R)|"_s,
+        QCOMPARE(captions(menu(u"viewMenu"_s)), (QStringList{u"分割条件(&D)|"_s, u"-"_s, u"結果の表示速度(&R)|"_s,
                                                        u"結果用フォント(&F)...|"_s}));
-        QCOMPARE(captions(form->mnuViewDivide),
+        QCOMPARE(captions(menu(u"divideMenu"_s)),
                  (QStringList{u"グループ数(&G)|"_s, u"最小人数(&I)|"_s, u"最大人数(&X)|"_s}));
-        QCOMPARE(captions(form->mnuViewRate),
+        QCOMPARE(captions(menu(u"paceMenu"_s)),
                  (QStringList{u"特急(&S)|"_s, u"急行(&E)|"_s, u"快速(&R)|"_s, u"各停(&L)|"_s}));
-        QCOMPARE(captions(form->mnuHelp), (QStringList{u"Tessalyヘルプ(&H)|"_s, u"-"_s, u"Velmora Webページ(&W)|"_s,
+        QCOMPARE(captions(menu(u"helpMenu"_s)), (QStringList{u"Tessalyヘルプ(&H)|"_s, u"-"_s, u"Velmora Webページ(&W)|"_s,
                                                        u"-"_s, u"バージョン情報(&A)...|"_s}));
     }
 
     void layoutFollowsTheClientArea()
     {
-        // A frame like the home platform's, so that a 7200 by 5400 outer window has a 6960 by 4575 client.
+        // A frame of eight pixels and a title bar, so that a 7200 by 5400 outer window has a 6960 by 4575 client.
         const int menuHeight = form->menuBar()->height();
         const int top = 360 - 305 - menuHeight - 8;
         QVERIFY(top >= 0);
         toolkit::setFrameMarginsForTesting(QMargins(8, top, 8, 8));
         toolkit::setOuterGeometry(form.get(), QRect(100, 100, 480, 360));
-        QTRY_COMPARE(form->ScaleWidth(), 6960);
-        QCOMPARE(form->ScaleHeight(), 4575);
-        QCOMPARE(toolkit::twipsGeometry(form->Text1), QRect(120, 360, 1695, 2295));
-        QCOMPARE(toolkit::twipsGeometry(form->Label2).top(), 2880);
-        QCOMPARE(toolkit::twipsGeometry(form->Text2).top(), 3120);
-        QCOMPARE(toolkit::twipsGeometry(form->Command1).top(), 3600);
-        QCOMPARE(toolkit::twipsGeometry(form->Text3), QRect(1920, 360, 5040, 4215));
-        QCOMPARE(toolkit::twipsGeometry(form->Line1[0]).width(), 6960);
-        QCOMPARE(form->Line1[1]->Y1, 15);
+        QTRY_COMPARE(form->clientWidthTwips(), 6960);
+        QCOMPARE(form->clientHeightTwips(), 4575);
+        QCOMPARE(toolkit::twipsGeometry(memberBox()), QRect(120, 360, 1695, 2295));
+        QCOMPARE(toolkit::twipsGeometry(divideLabel()).top(), 2880);
+        QCOMPARE(toolkit::twipsGeometry(divideValueBox()).top(), 3120);
+        QCOMPARE(toolkit::twipsGeometry(generateButton()).top(), 3600);
+        QCOMPARE(toolkit::twipsGeometry(resultBox()), QRect(1920, 360, 5040, 4215));
+        QCOMPARE(toolkit::twipsGeometry(separatorLine(0)).width(), 6960);
+        QCOMPARE(separatorLine(1)->y1, 15);
     }
 
     void tooSmallWindowSnapsBack_data()
@@ -200,8 +185,8 @@ private slots:
         QTRY_COMPARE(toolkit::pixelsToTwipsX(toolkit::outerGeometry(form.get()).width()), expectedWidth);
         QTRY_COMPARE(toolkit::pixelsToTwipsY(toolkit::outerGeometry(form.get()).height()), expectedHeight);
         // The layout ran for the final size: the result box reaches the client's right and bottom edges.
-        QTRY_COMPARE(form->Text3->geometry().right(), form->centralWidget()->width() - 1);
-        QCOMPARE(form->Text3->geometry().bottom(), form->centralWidget()->height() - 1);
+        QTRY_COMPARE(resultBox()->geometry().right(), form->centralWidget()->width() - 1);
+        QCOMPARE(resultBox()->geometry().bottom(), form->centralWidget()->height() - 1);
     }
 
     void refusedGenerateShowsWarningAndChangesNothing_data()
@@ -233,31 +218,31 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, value);
         QFETCH(QString, warning);
-        toolkit::setTextFromCrLf(form->Text3, u"earlier result\r\n"_s);
+        toolkit::setTextFromCrLf(resultBox(), u"earlier result\r\n"_s);
         generate(members, mode, value);
-        QCOMPARE(warnings.size(), 1);
-        QCOMPARE(warnings[0].title, u"Tessaly"_s);
-        QCOMPARE(warnings[0].text, warning);
-        QCOMPARE(form->Command1->text(), u"生成(&C)"_s);
+        QCOMPARE(seams->warnings.size(), 1);
+        QCOMPARE(seams->warnings[0].title, u"Tessaly"_s);
+        QCOMPARE(seams->warnings[0].text, warning);
+        QCOMPARE(generateButton()->text(), u"生成(&C)"_s);
         QVERIFY(!running());
-        QCOMPARE(form->Timer1->interval(), 0);
+        QCOMPARE(drawTimer()->interval(), 0);
         QCOMPARE(resultText(), u"earlier result\r\n"_s);
     }
 
     void fullDrawWritesTheGroupsAndEndsByItself()
     {
-        form->mnuViewDispRate[1]->trigger();
-        toolkit::setTextFromCrLf(form->Text3, u"old"_s);
+        paceAction(1)->trigger();
+        toolkit::setTextFromCrLf(resultBox(), u"old"_s);
         generate(u"A\r\nB\r\n\r\nC\r\nD\r\n"_s, 0, u"2"_s);
         QVERIFY(running());
-        QCOMPARE(form->Command1->text(), u"中止(&C)"_s);
-        QCOMPARE(form->Timer1->interval(), 100);
+        QCOMPARE(generateButton()->text(), u"中止(&C)"_s);
+        QCOMPARE(drawTimer()->interval(), 100);
         QCOMPARE(resultText(), QString());
         // Ten left rotations of A B C D leave C D A B.
         QTRY_VERIFY_WITH_TIMEOUT(!running(), 5000);
         QCOMPARE(resultText(), u"[1]\tC\tD\r\n[2]\tA\tB\r\n"_s);
-        QCOMPARE(form->Command1->text(), u"生成(&C)"_s);
-        QCOMPARE(form->Timer1->interval(), 0);
+        QCOMPARE(generateButton()->text(), u"生成(&C)"_s);
+        QCOMPARE(drawTimer()->interval(), 0);
         // Esc no longer presses the button.
         QTest::keyClick(form.get(), Qt::Key_Escape);
         QVERIFY(!running());
@@ -266,7 +251,7 @@ private slots:
 
     void namesAppearOneIntervalApart()
     {
-        form->mnuViewDispRate[2]->trigger();
+        paceAction(2)->trigger();
         QElapsedTimer clock;
         clock.start();
         generate(u"A\r\nB\r\nC\r\nD\r\nE\r\n"_s, 0, u"1"_s);
@@ -298,19 +283,19 @@ private slots:
     void stopHaltsTheDraw()
     {
         QFETCH(QString, how);
-        form->mnuViewDispRate[1]->trigger();
+        paceAction(1)->trigger();
         generate(u"A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH\r\nI\r\nJ\r\n"_s, 0, u"3"_s);
         QTRY_VERIFY(resultText().count(u'\t') >= 3);
         if (how == u"click"_s)
-            QTest::mouseClick(form->Command1, Qt::LeftButton);
+            QTest::mouseClick(generateButton(), Qt::LeftButton);
         else if (how == u"alt"_s)
             QTest::keyClick(form.get(), Qt::Key_C, Qt::AltModifier);
         else
-            QTest::keyClick(form->Text1, Qt::Key_Escape);
+            QTest::keyClick(memberBox(), Qt::Key_Escape);
         // A mnemonic presses the button with a short animation, so the click lands a moment later.
         QTRY_VERIFY(!running());
-        QCOMPARE(form->Command1->text(), u"生成(&C)"_s);
-        QCOMPARE(form->Timer1->interval(), 0);
+        QCOMPARE(generateButton()->text(), u"生成(&C)"_s);
+        QCOMPARE(drawTimer()->interval(), 0);
         const QString partial = resultText();
         QVERIFY(!partial.isEmpty());
         QTest::qWait(300);
@@ -319,20 +304,20 @@ private slots:
 
     void escapeWhileIdleDoesNothing()
     {
-        toolkit::setTextFromCrLf(form->Text1, u"A\r\nB\r\n"_s);
-        QTest::keyClick(form->Text1, Qt::Key_Escape);
+        toolkit::setTextFromCrLf(memberBox(), u"A\r\nB\r\n"_s);
+        QTest::keyClick(memberBox(), Qt::Key_Escape);
         QTest::keyClick(form.get(), Qt::Key_Escape);
         QVERIFY(!running());
         QCOMPARE(resultText(), QString());
-        QVERIFY(warnings.isEmpty());
+        QVERIFY(seams->warnings.isEmpty());
     }
 
     void generateAfterStopStartsAfresh()
     {
-        form->mnuViewDispRate[1]->trigger();
+        paceAction(1)->trigger();
         generate(u"A\r\nB\r\nC\r\nD\r\n"_s, 0, u"1"_s);
         QTRY_VERIFY(!resultText().isEmpty());
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTest::mouseClick(generateButton(), Qt::LeftButton);
         generate(u"W\r\nX\r\n"_s, 0, u"2"_s);
         QCOMPARE(resultText(), QString());
         QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
@@ -342,21 +327,21 @@ private slots:
 
     void chunksGoWhereTheUserPutsTheCaret()
     {
-        form->mnuViewDispRate[2]->trigger();
+        paceAction(2)->trigger();
         // One group: A B C D in the order ten rotations of four leave: C D A B.
         generate(u"A\r\nB\r\nC\r\nD\r\n"_s, 0, u"1"_s);
         QTRY_COMPARE(resultText(), u"C\t"_s);
         // Click at the very start of the box: the next chunk goes there.
-        QTextCursor start = form->Text3->textCursor();
+        QTextCursor start = resultBox()->textCursor();
         start.movePosition(QTextCursor::Start);
-        QTest::mouseClick(form->Text3->viewport(), Qt::LeftButton, {},
-                          form->Text3->cursorRect(start).center() - QPoint(2, 0));
+        QTest::mouseClick(resultBox()->viewport(), Qt::LeftButton, {},
+                          resultBox()->cursorRect(start).center() - QPoint(2, 0));
         QTRY_COMPARE(resultText(), u"D\tC\t"_s);
         // Select "C" and the tab after it: the next chunk replaces them.
-        QTextCursor selection = form->Text3->textCursor();
+        QTextCursor selection = resultBox()->textCursor();
         selection.setPosition(2);
         selection.setPosition(4, QTextCursor::KeepAnchor);
-        form->Text3->setTextCursor(selection);
+        resultBox()->setTextCursor(selection);
         QTRY_COMPARE(resultText(), u"D\tA\t"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
         QCOMPARE(resultText(), u"D\tA\tB\r\n"_s);
@@ -364,10 +349,10 @@ private slots:
 
     void clearingTheResultDuringADrawContinuesInTheEmptyBox()
     {
-        form->mnuViewDispRate[2]->trigger();
+        paceAction(2)->trigger();
         generate(u"A\r\nB\r\nC\r\nD\r\n"_s, 0, u"1"_s);
         QTRY_COMPARE(resultText(), u"C\t"_s);
-        form->mnuEditClearText[3]->trigger();
+        clearAction(3)->trigger();
         QCOMPARE(resultText(), QString());
         QVERIFY(running());
         QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
@@ -376,42 +361,42 @@ private slots:
 
     void resultBoxIsReadOnlyYetSelectable()
     {
-        toolkit::setTextFromCrLf(form->Text3, u"abc"_s);
-        form->Text3->setFocus();
-        QTest::keyClicks(form->Text3, u"xyz"_s);
+        toolkit::setTextFromCrLf(resultBox(), u"abc"_s);
+        resultBox()->setFocus();
+        QTest::keyClicks(resultBox(), u"xyz"_s);
         QCOMPARE(resultText(), u"abc"_s);
-        QTest::keyClick(form->Text3, Qt::Key_Home);
-        QTest::keyClick(form->Text3, Qt::Key_Right, Qt::ShiftModifier);
-        QCOMPARE(toolkit::selectionLength(form->Text3), 1);
-        QCOMPARE(form->Text3->cursorWidth(), 0);
+        QTest::keyClick(resultBox(), Qt::Key_Home);
+        QTest::keyClick(resultBox(), Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(toolkit::selectionLength(resultBox()), 1);
+        QCOMPARE(resultBox()->cursorWidth(), 0);
     }
 
-    void text2TakesDigitsOnlyAndSelectsAllOnFocus()
+    void divideValueBoxTakesDigitsOnlyAndSelectsAllOnFocus()
     {
-        form->Text2->setText(u"12"_s);
-        form->Text1->setFocus();
-        QTest::keyClick(form->Text1, Qt::Key_Tab);
-        QTRY_COMPARE(form->Text2->selectedText(), u"12"_s);
-        QTest::keyClicks(form->Text2, u"a7b"_s);
-        QCOMPARE(form->Text2->text(), u"7"_s);
-        QTest::keyClicks(form->Text2, u"12345"_s);
-        QCOMPARE(form->Text2->text(), u"7123"_s);
+        divideValueBox()->setText(u"12"_s);
+        memberBox()->setFocus();
+        QTest::keyClick(memberBox(), Qt::Key_Tab);
+        QTRY_COMPARE(divideValueBox()->selectedText(), u"12"_s);
+        QTest::keyClicks(divideValueBox(), u"a7b"_s);
+        QCOMPARE(divideValueBox()->text(), u"7"_s);
+        QTest::keyClicks(divideValueBox(), u"12345"_s);
+        QCOMPARE(divideValueBox()->text(), u"7123"_s);
         // The label's access key moves the focus to the box, selecting it.
-        form->Text1->setFocus();
+        memberBox()->setFocus();
         QTest::keyClick(form.get(), Qt::Key_G, Qt::AltModifier);
-        QTRY_COMPARE(QApplication::focusWidget(), form->Text2);
-        QTRY_COMPARE(form->Text2->selectedText(), u"7123"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), divideValueBox());
+        QTRY_COMPARE(divideValueBox()->selectedText(), u"7123"_s);
     }
 
     void labelsAccessKeysMoveTheFocus()
     {
-        form->Command1->setFocus();
+        generateButton()->setFocus();
         QTest::keyClick(form.get(), Qt::Key_M, Qt::AltModifier);
-        QCOMPARE(QApplication::focusWidget(), form->Text1);
+        QCOMPARE(QApplication::focusWidget(), memberBox());
         QTest::keyClick(form.get(), Qt::Key_R, Qt::AltModifier);
-        QCOMPARE(QApplication::focusWidget(), form->Text3);
+        QCOMPARE(QApplication::focusWidget(), resultBox());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), form->Command1);
+        QCOMPARE(QApplication::focusWidget(), generateButton());
     }
 
     void divideModeCommandKeepsOneMarkAndFixesAZeroValue_data()
@@ -433,39 +418,39 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, caption);
         QFETCH(QString, after);
-        form->Text2->setText(before);
-        form->mnuViewDivideMode[mode]->trigger();
+        divideValueBox()->setText(before);
+        divideModeAction(mode)->trigger();
         for (int j = 0; j <= 2; ++j)
-            QCOMPARE(form->mnuViewDivideMode[j]->isChecked(), j == mode);
-        QCOMPARE(form->Label2->text(), caption);
-        QCOMPARE(form->Text2->text(), after);
+            QCOMPARE(divideModeAction(j)->isChecked(), j == mode);
+        QCOMPARE(divideLabel()->text(), caption);
+        QCOMPARE(divideValueBox()->text(), after);
     }
 
     void paceChangeDuringADrawKeepsTheRunningInterval()
     {
-        form->mnuViewDispRate[4]->trigger();
+        paceAction(4)->trigger();
         generate(u"A\r\nB\r\n"_s, 0, u"1"_s);
-        form->mnuViewDispRate[1]->trigger();
+        paceAction(1)->trigger();
         for (int j = 1; j <= 4; ++j)
-            QCOMPARE(form->mnuViewDispRate[j]->isChecked(), j == 1);
-        QCOMPARE(form->Timer1->interval(), 1000);
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
-        QCOMPARE(form->Timer1->interval(), 100);
+            QCOMPARE(paceAction(j)->isChecked(), j == 1);
+        QCOMPARE(drawTimer()->interval(), 1000);
+        QTest::mouseClick(generateButton(), Qt::LeftButton);
+        QTest::mouseClick(generateButton(), Qt::LeftButton);
+        QCOMPARE(drawTimer()->interval(), 100);
     }
 
-    void rightClickOnLabel2PopsUpTheDivideMenu()
+    void rightClickOnTheDivideLabelPopsUpTheDivideMenu()
     {
-        const QPoint inside = form->Label2->rect().center();
-        QTest::mouseClick(form->Label2, Qt::LeftButton, {}, inside);
-        QVERIFY(!form->mnuViewDivide->isVisible());
-        QTest::mouseClick(form->Label2, Qt::RightButton, {}, inside);
-        QTRY_VERIFY(form->mnuViewDivide->isVisible());
-        form->mnuViewDivide->hide();
+        const QPoint inside = divideLabel()->rect().center();
+        QTest::mouseClick(divideLabel(), Qt::LeftButton, {}, inside);
+        QVERIFY(!menu(u"divideMenu"_s)->isVisible());
+        QTest::mouseClick(divideLabel(), Qt::RightButton, {}, inside);
+        QTRY_VERIFY(menu(u"divideMenu"_s)->isVisible());
+        menu(u"divideMenu"_s)->hide();
         // Released after the pointer has left the label: nothing.
-        QTest::mousePress(form->Label2, Qt::RightButton, {}, inside);
-        QTest::mouseRelease(form->Label2, Qt::RightButton, {}, QPoint(-20, inside.y()));
-        QVERIFY(!form->mnuViewDivide->isVisible());
+        QTest::mousePress(divideLabel(), Qt::RightButton, {}, inside);
+        QTest::mouseRelease(divideLabel(), Qt::RightButton, {}, QPoint(-20, inside.y()));
+        QVERIFY(!menu(u"divideMenu"_s)->isVisible());
     }
 
     void editMenuEnablesByActiveControl_data()
@@ -476,13 +461,13 @@ private slots:
         QTest::addColumn<bool>("clipboardText");
         QTest::addColumn<bool>("undoable");
         QTest::addColumn<QString>("enabled"); // Undo Cut Copy Paste Delete SelectAll as U T C P D A
-        QTest::newRow("Text2") << u"Text2"_s << true << true << true << true << u""_s;
-        QTest::newRow("Command1") << u"Command1"_s << true << true << true << true << u""_s;
-        QTest::newRow("Text3 selected") << u"Text3"_s << false << true << true << false << u"CA"_s;
-        QTest::newRow("Text3 nothing selected") << u"Text3"_s << true << false << true << true << u"A"_s;
-        QTest::newRow("Text1 nothing selected, clipboard, undo") << u"Text1"_s << false << false << true << true << u"UPA"_s;
-        QTest::newRow("Text1 nothing selected, empty clipboard") << u"Text1"_s << false << false << false << false << u"A"_s;
-        QTest::newRow("Text1 selected") << u"Text1"_s << true << false << false << false << u"TCDA"_s;
+        QTest::newRow("divideValueBox") << u"divideValueBox"_s << true << true << true << true << u""_s;
+        QTest::newRow("generateButton") << u"generateButton"_s << true << true << true << true << u""_s;
+        QTest::newRow("resultBox selected") << u"resultBox"_s << false << true << true << false << u"CA"_s;
+        QTest::newRow("resultBox nothing selected") << u"resultBox"_s << true << false << true << true << u"A"_s;
+        QTest::newRow("memberBox nothing selected, clipboard, undo") << u"memberBox"_s << false << false << true << true << u"UPA"_s;
+        QTest::newRow("memberBox nothing selected, empty clipboard") << u"memberBox"_s << false << false << false << false << u"A"_s;
+        QTest::newRow("memberBox selected") << u"memberBox"_s << true << false << false << false << u"TCDA"_s;
     }
 
     void editMenuEnablesByActiveControl()
@@ -497,89 +482,107 @@ private slots:
             QApplication::clipboard()->setText(u"clip"_s);
         else
             QApplication::clipboard()->clear();
-        form->Text1->setPlainText(u"alpha"_s);
+        memberBox()->setPlainText(u"alpha"_s);
         if (undoable) {
-            form->Text1->setFocus();
-            QTest::keyClicks(form->Text1, u"z"_s);
+            memberBox()->setFocus();
+            QTest::keyClicks(memberBox(), u"z"_s);
         }
         if (selectInList)
-            form->Text1->selectAll();
-        toolkit::setTextFromCrLf(form->Text3, u"result"_s);
+            memberBox()->selectAll();
+        toolkit::setTextFromCrLf(resultBox(), u"result"_s);
         if (selectInResult)
-            form->Text3->selectAll();
+            resultBox()->selectAll();
         form->findChild<QWidget *>(active)->setFocus();
         QCOMPARE(form->focusWidget()->objectName(), active);
 
-        form->mnuEdit_Click();
+        emit editMenu()->aboutToShow();
         const std::pair<QAction *, QChar> items[] = {
-            {form->mnuEditUndo, u'U'}, {form->mnuEditCut, u'T'},    {form->mnuEditCopy, u'C'},
-            {form->mnuEditPaste, u'P'}, {form->mnuEditDelete, u'D'}, {form->mnuEditAllselect, u'A'},
+            {action(u"undoAction"_s), u'U'}, {action(u"cutAction"_s), u'T'},    {action(u"copyAction"_s), u'C'},
+            {action(u"pasteAction"_s), u'P'}, {action(u"deleteAction"_s), u'D'}, {action(u"selectAllAction"_s), u'A'},
         };
         for (const auto &[item, letter] : items)
             QVERIFY2(item->isEnabled() == enabled.contains(letter), qPrintable(item->objectName()));
         for (int i = 1; i <= 3; ++i)
-            QVERIFY(form->mnuEditClearText[i]->isEnabled());
-        QVERIFY(form->mnuEditSequential->isEnabled());
+            QVERIFY(clearAction(i)->isEnabled());
+        QVERIFY(action(u"sequentialAction"_s)->isEnabled());
     }
 
     void disabledShortcutDoesNothing()
     {
-        // Select All is disabled on Text2: Ctrl+A leaves its caret alone.
-        form->Text2->setText(u"42"_s);
-        form->Text2->setFocus();
-        form->Text2->deselect();
-        form->Text2->setCursorPosition(1);
-        QTest::keyClick(form->Text2, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(form->Text2->selectedText(), QString());
-        // Copy is disabled with nothing selected in Text3: the clipboard keeps what it had.
+        // Select All is disabled on divideValueBox: Ctrl+A leaves its caret alone.
+        divideValueBox()->setText(u"42"_s);
+        divideValueBox()->setFocus();
+        divideValueBox()->deselect();
+        divideValueBox()->setCursorPosition(1);
+        QTest::keyClick(divideValueBox(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(divideValueBox()->selectedText(), QString());
+        // Copy is disabled with nothing selected in resultBox: the clipboard keeps what it had.
         QApplication::clipboard()->setText(u"kept"_s);
-        toolkit::setTextFromCrLf(form->Text3, u"result"_s);
-        form->Text3->setFocus();
-        QTest::keyClick(form->Text3, Qt::Key_C, Qt::ControlModifier);
+        toolkit::setTextFromCrLf(resultBox(), u"result"_s);
+        resultBox()->setFocus();
+        QTest::keyClick(resultBox(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), u"kept"_s);
-        // Paste is disabled outside Text1, also in Text2.
-        form->Text2->setFocus();
-        form->Text2->selectAll();
-        QTest::keyClick(form->Text2, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(form->Text2->text(), u"42"_s);
+        // Paste is disabled outside memberBox, also in divideValueBox.
+        divideValueBox()->setFocus();
+        divideValueBox()->selectAll();
+        QTest::keyClick(divideValueBox(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(divideValueBox()->text(), u"42"_s);
     }
 
     void enabledShortcutsActOnTheMemberBox()
     {
-        form->Text1->setFocus();
-        QTest::keyClicks(form->Text1, u"abc"_s);
-        QTest::keyClick(form->Text1, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(toolkit::selectionLength(form->Text1), 3);
-        QTest::keyClick(form->Text1, Qt::Key_X, Qt::ControlModifier);
-        QCOMPARE(form->Text1->toPlainText(), QString());
+        memberBox()->setFocus();
+        QTest::keyClicks(memberBox(), u"abc"_s);
+        QTest::keyClick(memberBox(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(toolkit::selectionLength(memberBox()), 3);
+        QTest::keyClick(memberBox(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(memberBox()->toPlainText(), QString());
         QCOMPARE(QApplication::clipboard()->text(), u"abc"_s);
-        QTest::keyClick(form->Text1, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClick(form->Text1, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(form->Text1->toPlainText(), u"abcabc"_s);
+        QTest::keyClick(memberBox(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(memberBox(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(memberBox()->toPlainText(), u"abcabc"_s);
         // Undo forgets its step: a second Undo has nothing to undo, and the menu shows it disabled.
-        QTest::keyClick(form->Text1, Qt::Key_Z, Qt::ControlModifier);
-        const QString afterUndo = form->Text1->toPlainText();
+        QTest::keyClick(memberBox(), Qt::Key_Z, Qt::ControlModifier);
+        const QString afterUndo = memberBox()->toPlainText();
         QVERIFY(afterUndo != u"abcabc"_s);
-        form->mnuEdit_Click();
-        QVERIFY(!form->mnuEditUndo->isEnabled());
-        QTest::keyClick(form->Text1, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(form->Text1->toPlainText(), afterUndo);
+        emit editMenu()->aboutToShow();
+        QVERIFY(!action(u"undoAction"_s)->isEnabled());
+        QTest::keyClick(memberBox(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(memberBox()->toPlainText(), afterUndo);
         // Delete with a selection deletes it; without one it stays the ordinary key.
-        form->Text1->setPlainText(u"xyz"_s);
-        QTextCursor c = form->Text1->textCursor();
+        memberBox()->setPlainText(u"xyz"_s);
+        QTextCursor c = memberBox()->textCursor();
         c.setPosition(0);
-        form->Text1->setTextCursor(c);
-        QTest::keyClick(form->Text1, Qt::Key_Delete);
-        QCOMPARE(form->Text1->toPlainText(), u"yz"_s);
+        memberBox()->setTextCursor(c);
+        QTest::keyClick(memberBox(), Qt::Key_Delete);
+        QCOMPARE(memberBox()->toPlainText(), u"yz"_s);
+    }
+
+    void editKeysRunTheEditMenusItems()
+    {
+        // The keys are the items' own shortcuts: an enabled item is triggered, a disabled one is not.
+        QSignalSpy selectAll(action(u"selectAllAction"_s), &QAction::triggered);
+        QSignalSpy copy(action(u"copyAction"_s), &QAction::triggered);
+        memberBox()->setFocus();
+        QTest::keyClicks(memberBox(), u"abc"_s);
+        QTest::keyClick(memberBox(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(selectAll.count(), 1);
+        QTest::keyClick(memberBox(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(copy.count(), 1);
+        divideValueBox()->setFocus();
+        QTest::keyClick(divideValueBox(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(divideValueBox(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(selectAll.count(), 1);
+        QCOMPARE(copy.count(), 1);
     }
 
     void everyControlHasAnAccessibleName()
     {
-        form->mnuViewDivideMode[1]->trigger();
+        divideModeAction(1)->trigger();
         const std::pair<QWidget *, QString> expected[] = {
-            {form->Label1, u"メンバー(M)"_s}, {form->Text1, u"メンバー"_s},   {form->Label2, u"最小人数(I)"_s},
-            {form->Text2, u"最小人数"_s},     {form->Command1, u"生成(C)"_s},  {form->Label3, u"結果(R)"_s},
-            {form->Text3, u"結果"_s},      {form->Line1[0], u"区切り線"_s}, {form->Line1[1], u"区切り線"_s},
+            {memberLabel(), u"メンバー(M)"_s}, {memberBox(), u"メンバー"_s},   {divideLabel(), u"最小人数(I)"_s},
+            {divideValueBox(), u"最小人数"_s},     {generateButton(), u"生成(C)"_s},  {resultLabel(), u"結果(R)"_s},
+            {resultBox(), u"結果"_s},      {separatorLine(0), u"区切り線"_s}, {separatorLine(1), u"区切り線"_s},
         };
         for (const auto &[widget, name] : expected) {
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
@@ -591,10 +594,10 @@ private slots:
                 QVERIFY2(action->isSeparator() || !action->text().isEmpty(), qPrintable(action->objectName()));
 
         // The result can be read out: the text interface gives what the box shows.
-        form->mnuViewDispRate[1]->trigger();
+        paceAction(1)->trigger();
         generate(u"A\r\nB\r\n"_s, 0, u"1"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
-        QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(form->Text3)->textInterface();
+        QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(resultBox())->textInterface();
         QVERIFY(text);
         const QString spoken = text->text(0, text->characterCount());
         QVERIFY2(spoken.startsWith(u"A\tB"_s), qPrintable(spoken));
@@ -617,7 +620,6 @@ private slots:
         form.reset();
         QFile::remove(iniPath());
         toolkit::setLogicalDpiForTesting(dpi, dpi);
-        const auto restore = qScopeGuard([] { toolkit::setLogicalDpiForTesting(0, 0); });
         openForm();
         const float perPixel = float(1440.0 / dpi);
         QCOMPARE(toolkit::twipsPerPixelX(), perPixel);
@@ -625,32 +627,32 @@ private slots:
         const QRect outer = toolkit::outerGeometry(form.get());
         QCOMPARE(outer.width(), qRound(7200 / perPixel));
         QCOMPARE(outer.height(), qRound(5400 / perPixel));
-        QCOMPARE(form->Line1[1]->Y1, lightLineY);
+        QCOMPARE(separatorLine(1)->y1, lightLineY);
 
         // Snap-back and layout in twips, whatever a pixel is worth.
         toolkit::setOuterGeometry(form.get(), QRect(0, 0, outer.width() / 2, outer.height() / 2));
         QTRY_COMPARE(toolkit::outerGeometry(form.get()).size(), outer.size());
-        const int scaleHeight = form->ScaleHeight();
+        const int scaleHeight = form->clientHeightTwips();
         const int twip = qCeil(perPixel);
-        QVERIFY(qAbs(toolkit::twipsGeometry(form->Text1).height() - (scaleHeight - 2280)) <= twip);
-        QVERIFY(qAbs(toolkit::twipsGeometry(form->Command1).bottom() - (scaleHeight - 240)) <= 2 * twip);
-        QVERIFY(qAbs(toolkit::twipsGeometry(form->Text3).right() - form->ScaleWidth()) <= 2 * twip);
+        QVERIFY(qAbs(toolkit::twipsGeometry(memberBox()).height() - (scaleHeight - 2280)) <= twip);
+        QVERIFY(qAbs(toolkit::twipsGeometry(generateButton()).bottom() - (scaleHeight - 240)) <= 2 * twip);
+        QVERIFY(qAbs(toolkit::twipsGeometry(resultBox()).right() - form->clientWidthTwips()) <= 2 * twip);
 
         // Nothing clipped: every caption fits its control, the divide value its box.
-        for (QLabel *label : {form->Label1, static_cast<QLabel *>(form->Label2), form->Label3}) {
+        for (QLabel *label : {memberLabel(), static_cast<QLabel *>(divideLabel()), resultLabel()}) {
             const QFontMetrics metrics(label->font());
             QVERIFY2(metrics.horizontalAdvance(label->text().remove(u'&')) <= label->contentsRect().width(),
                      qPrintable(label->objectName()));
             QVERIFY2(metrics.height() <= label->contentsRect().height() + 2, qPrintable(label->objectName()));
         }
-        const QFontMetrics buttonMetrics(form->Command1->font());
-        QVERIFY(buttonMetrics.horizontalAdvance(u"中止(C)"_s) < form->Command1->width());
-        QVERIFY(buttonMetrics.height() < form->Command1->height());
-        form->Text2->setText(u"8888"_s);
-        const QFontMetrics boxMetrics(form->Text2->font());
-        QVERIFY(boxMetrics.horizontalAdvance(u"8888"_s) < form->Text2->width());
-        QVERIFY2(boxMetrics.ascent() + boxMetrics.descent() <= form->Text2->height(),
-                 qPrintable(u"%1 > %2"_s.arg(boxMetrics.ascent() + boxMetrics.descent()).arg(form->Text2->height())));
+        const QFontMetrics buttonMetrics(generateButton()->font());
+        QVERIFY(buttonMetrics.horizontalAdvance(u"中止(C)"_s) < generateButton()->width());
+        QVERIFY(buttonMetrics.height() < generateButton()->height());
+        divideValueBox()->setText(u"8888"_s);
+        const QFontMetrics boxMetrics(divideValueBox()->font());
+        QVERIFY(boxMetrics.horizontalAdvance(u"8888"_s) < divideValueBox()->width());
+        QVERIFY2(boxMetrics.ascent() + boxMetrics.descent() <= divideValueBox()->height(),
+                 qPrintable(u"%1 > %2"_s.arg(boxMetrics.ascent() + boxMetrics.descent()).arg(divideValueBox()->height())));
     }
 
     void menusOpenTheirDialogsAndPages()
@@ -660,43 +662,37 @@ private slots:
         QStringList dialogs;
         toolkit::setModalHandler([&](QDialog *dialog) {
             dialogs << dialog->objectName();
-            if (auto *sequential = qobject_cast<SequentialForm *>(dialog)) {
-                sequential->Text1[0]->setText(u"3"_s);
-                sequential->Text1[1]->setText(u"1"_s);
-                QTest::mouseClick(sequential->Command1, Qt::LeftButton);
+            if (auto *sequential = qobject_cast<SequentialDialog *>(dialog)) {
+                child<QLineEdit>(sequential, u"firstNumberBox"_s)->setText(u"3"_s);
+                child<QLineEdit>(sequential, u"lastNumberBox"_s)->setText(u"1"_s);
+                QTest::mouseClick(child<QPushButton>(sequential, u"okButton"_s), Qt::LeftButton);
             } else if (auto *fonts = dialog->findChild<QPushButton *>(u"cancelButton"_s)) {
                 QTest::mouseClick(fonts, Qt::LeftButton);
             } else {
                 dialog->reject();
             }
         });
-        toolkit::setSoundHandler([] {});
-        const auto restore = qScopeGuard([] {
-            toolkit::setOpenAddressHandler({});
-            toolkit::setModalHandler({});
-            toolkit::setSoundHandler({});
-        });
 
-        form->Text1->setPlainText(u"old list"_s);
-        form->mnuEditSequential->trigger();
-        QCOMPARE(toolkit::textAsCrLf(form->Text1), u"3\r\n2\r\n1\r\n"_s);
+        memberBox()->setPlainText(u"old list"_s);
+        action(u"sequentialAction"_s)->trigger();
+        QCOMPARE(toolkit::textAsCrLf(memberBox()), u"3\r\n2\r\n1\r\n"_s);
 
-        const QFont before = form->Text3->font();
-        toolkit::setForeColor(form->Text3, 0x00ff00u);
-        form->mnuViewFont->trigger();
-        QCOMPARE(form->Text3->font(), before);
-        QCOMPARE(toolkit::foreColor(form->Text3), 0x00ff00u);
+        const QFont before = resultBox()->font();
+        toolkit::setForeColor(resultBox(), 0x00ff00u);
+        action(u"resultFontAction"_s)->trigger();
+        QCOMPARE(resultBox()->font(), before);
+        QCOMPARE(toolkit::foreColor(resultBox()), 0x00ff00u);
 
-        form->mnuHelpAbout->trigger();
-        QCOMPARE(dialogs, (QStringList{u"SequentialForm"_s, u"FontDialog"_s, u"AboutForm"_s}));
+        action(u"aboutAction"_s)->trigger();
+        QCOMPARE(dialogs, (QStringList{u"SequentialDialog"_s, u"FontDialog"_s, u"AboutDialog"_s}));
 
-        form->mnuHelpWebpage->trigger();
+        action(u"webPageAction"_s)->trigger();
         QCOMPARE(opened, QStringList{toolkit::loadText(1000)});
         QVERIFY(opened[0].startsWith(u"https://"_s));
 
         // The help file sits beside the program, here the test's folder.
         QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + u"/Tessaly.hlp"_s, dir->filePath(u"Tessaly.hlp"_s)));
-        form->mnuHelpHelp->trigger();
+        action(u"helpTopicsAction"_s)->trigger();
         QCOMPARE(toolkit::currentHelpTopic(), 0);
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -718,34 +714,34 @@ private slots:
     void clearEmptiesOneBoxOnly()
     {
         QFETCH(int, index);
-        form->Text1->setPlainText(u"a"_s);
-        form->Text2->setText(u"5"_s);
-        toolkit::setTextFromCrLf(form->Text3, u"r"_s);
-        form->mnuViewDivideMode[1]->trigger();
-        form->mnuEditClearText[index]->trigger();
-        QCOMPARE(form->Text1->toPlainText().isEmpty(), index == 1);
-        QCOMPARE(form->Text2->text().isEmpty(), index == 2);
-        QCOMPARE(form->Text3->toPlainText().isEmpty(), index == 3);
-        QVERIFY(form->mnuViewDivideMode[1]->isChecked());
+        memberBox()->setPlainText(u"a"_s);
+        divideValueBox()->setText(u"5"_s);
+        toolkit::setTextFromCrLf(resultBox(), u"r"_s);
+        divideModeAction(1)->trigger();
+        clearAction(index)->trigger();
+        QCOMPARE(memberBox()->toPlainText().isEmpty(), index == 1);
+        QCOMPARE(divideValueBox()->text().isEmpty(), index == 2);
+        QCOMPARE(resultBox()->toPlainText().isEmpty(), index == 3);
+        QVERIFY(divideModeAction(1)->isChecked());
     }
 
     void settingsSurviveACloseAndAStart()
     {
         toolkit::setOuterGeometry(form.get(), QRect(-300, 200, 600, 450));
         QTRY_COMPARE(toolkit::outerGeometry(form.get()).width(), 600);
-        form->mnuViewDivideMode[2]->trigger();
-        form->Text2->setText(u"6"_s);
-        form->mnuViewDispRate[2]->trigger();
+        divideModeAction(2)->trigger();
+        divideValueBox()->setText(u"6"_s);
+        paceAction(2)->trigger();
         QFont f(u"Noto Serif"_s, 20);
         f.setItalic(true);
         f.setUnderline(true);
         f.setWeight(QFont::Bold);
-        form->Text3->setFont(f);
-        toolkit::setForeColor(form->Text3, 0x0000ffu);
-        form->ZeroPadding = 1;
+        resultBox()->setFont(f);
+        toolkit::setForeColor(resultBox(), 0x0000ffu);
+        form->setZeroPadding(1);
         form->showMaximized();
         QTRY_VERIFY(form->isMaximized());
-        form->mnuFileExit->trigger();
+        action(u"exitAction"_s)->trigger();
         QTRY_VERIFY(!form->isVisible());
         form.reset();
 
@@ -769,28 +765,28 @@ private slots:
         QCOMPARE(toolkit::pixelsToTwipsY(normal.y()), 3000);
         QCOMPARE(toolkit::pixelsToTwipsX(normal.width()), 9000);
         QCOMPARE(toolkit::pixelsToTwipsY(normal.height()), 6750);
-        QVERIFY(form->mnuViewDivideMode[2]->isChecked());
-        QCOMPARE(form->Label2->text(), u"最大人数(&X)"_s);
-        QCOMPARE(form->Text2->text(), u"6"_s);
-        QVERIFY(form->mnuViewDispRate[2]->isChecked());
-        const QFont g = form->Text3->font();
+        QVERIFY(divideModeAction(2)->isChecked());
+        QCOMPARE(divideLabel()->text(), u"最大人数(&X)"_s);
+        QCOMPARE(divideValueBox()->text(), u"6"_s);
+        QVERIFY(paceAction(2)->isChecked());
+        const QFont g = resultBox()->font();
         QCOMPARE(g.family(), u"Noto Serif"_s);
         QCOMPARE(g.pointSize(), 20);
         QVERIFY(g.italic());
         QVERIFY(g.underline());
         QVERIFY(!g.strikeOut());
         QCOMPARE(g.weight(), QFont::Bold);
-        QCOMPARE(toolkit::foreColor(form->Text3), 0x0000ffu);
-        QCOMPARE(form->ZeroPadding, 1);
+        QCOMPARE(toolkit::foreColor(resultBox()), 0x0000ffu);
+        QCOMPARE(form->zeroPadding(), 1);
     }
 
     void emptyDivideValueKeepsTheStoredOne()
     {
-        form->Text2->setText(u"9"_s);
+        divideValueBox()->setText(u"9"_s);
         closeForm();
         openForm();
-        QCOMPARE(form->Text2->text(), u"9"_s);
-        form->Text2->clear();
+        QCOMPARE(divideValueBox()->text(), u"9"_s);
+        divideValueBox()->clear();
         closeForm();
         QCOMPARE(settings::readProfileInt(iniPath(), u"Divide", u"Value", 0), 9);
     }
@@ -800,8 +796,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     tessaly::prepareApplication(app);
-    MainFormTest test;
+    MainWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "mainform_test.moc"
+#include "mainwindow_test.moc"

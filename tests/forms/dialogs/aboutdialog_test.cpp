@@ -1,8 +1,9 @@
 // The about box: its texts and places, where it opens, its sound, its keys and the support-page link.
 #include "dialogtests.h"
+#include "tests/support/widgets.h"
 
-#include "forms/about/aboutform.h"
-#include "forms/common/controlroutines.h"
+#include "forms/about/aboutdialog.h"
+#include "forms/common/placement.h"
 #include "toolkit/appinfo.h"
 #include "toolkit/colors.h"
 #include "toolkit/controls.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +43,11 @@ struct Step
 Q_DECLARE_METATYPE(QList<Step>)
 
 namespace {
+
+toolkit::MouseLabel *supportLink(const QWidget *dialog)
+{
+    return child<toolkit::MouseLabel>(dialog, QStringLiteral("supportLink"));
+}
 
 QPoint pointOf(const QWidget *label, Step::Where where)
 {
@@ -74,15 +81,14 @@ Step release(Qt::MouseButton b, Qt::MouseButtons held, Step::Where w, bool borde
 
 } // namespace
 
-class AboutFormTest : public QObject
+class AboutDialogTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void cleanup() { toolkit::setLogicalDpiForTesting(0, 0); }
 
-    void designedPlaces_data();
-    void designedPlaces();
+    void controlsSitWherePlaced_data();
+    void controlsSitWherePlaced();
     void showsTheVersionRecord();
     void placedOverTheMainWindow();
     void soundsOncePerOpening();
@@ -93,25 +99,25 @@ private slots:
     void screenshot();
 };
 
-void AboutFormTest::designedPlaces_data()
+void AboutDialogTest::controlsSitWherePlaced_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("twips");
-    QTest::newRow("Frame1") << u"Frame1"_s << QRect(240, 120, 3495, 1935);
-    QTest::newRow("Image1") << u"Image1"_s << QRect(600, 360, 615, 615);
-    QTest::newRow("Label1") << u"Label1"_s << QRect(1320, 360, 1815, 255);
-    QTest::newRow("Label2") << u"Label2"_s << QRect(1320, 720, 1815, 255);
-    QTest::newRow("Label3") << u"Label3"_s << QRect(240, 1080, 3015, 255);
-    QTest::newRow("Command1") << u"Command1"_s << QRect(1320, 2280, 1335, 330);
+    QTest::newRow("frame") << u"frame"_s << QRect(240, 120, 3495, 1935);
+    QTest::newRow("iconLabel") << u"iconLabel"_s << QRect(600, 360, 615, 615);
+    QTest::newRow("productLabel") << u"productLabel"_s << QRect(1320, 360, 1815, 255);
+    QTest::newRow("versionLabel") << u"versionLabel"_s << QRect(1320, 720, 1815, 255);
+    QTest::newRow("copyrightLabel") << u"copyrightLabel"_s << QRect(240, 1080, 3015, 255);
+    QTest::newRow("okButton") << u"okButton"_s << QRect(1320, 2280, 1335, 330);
 }
 
-void AboutFormTest::designedPlaces()
+void AboutDialogTest::controlsSitWherePlaced()
 {
     QFETCH(QString, name);
     QFETCH(QRect, twips);
-    Seams seams;
+    TestSeams seams;
     OwnerWindow owner;
-    AboutForm form(&owner.window);
+    AboutDialog form(&owner.window);
     QCOMPARE(form.windowTitle(), u"バージョン情報"_s);
     QCOMPARE(QSize(toolkit::pixelsToTwipsX(form.width()), toolkit::pixelsToTwipsY(form.height())),
              QSize(3960, 2805));
@@ -121,50 +127,51 @@ void AboutFormTest::designedPlaces()
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(toolkit::twipsGeometry(control), twips);
-    if (qobject_cast<QLabel *>(control) && control != form.Image1)
+    if (qobject_cast<QLabel *>(control) && control != child<QLabel>(&form, u"iconLabel"_s))
         QVERIFY2(control->sizeHint().width() <= control->width(), "text clipped");
 }
 
-void AboutFormTest::showsTheVersionRecord()
+void AboutDialogTest::showsTheVersionRecord()
 {
-    Seams seams;
+    TestSeams seams;
     OwnerWindow owner;
     owner.window.setWindowIcon(QIcon(u":/icons/tessaly-32.png"_s));
-    AboutForm form(&owner.window);
+    AboutDialog form(&owner.window);
 
-    QCOMPARE(form.Label1->text(), u"Tessaly"_s);
-    QVERIFY(form.Label1->font().bold());
-    QCOMPARE(form.Label1->font().pointSize(), 12);
-    QCOMPARE(form.Label2->text(), u"Version 1.00"_s);
-    QCOMPARE(form.Label3->text(), toolkit::legalCopyright());
-    QCOMPARE(form.Image1->pixmap().size(), QSize(32, 32));
+    QCOMPARE(child<QLabel>(&form, u"productLabel"_s)->text(), u"Tessaly"_s);
+    QVERIFY(child<QLabel>(&form, u"productLabel"_s)->font().bold());
+    QCOMPARE(child<QLabel>(&form, u"productLabel"_s)->font().pointSize(), 12);
+    QCOMPARE(child<QLabel>(&form, u"versionLabel"_s)->text(), u"Version 1.00"_s);
+    QCOMPARE(child<QLabel>(&form, u"copyrightLabel"_s)->text(), toolkit::legalCopyright());
+    QCOMPARE(child<QLabel>(&form, u"iconLabel"_s)->pixmap().size(), QSize(32, 32));
 
     // The link: the support address in pure blue, underlined, sized to its text and centred in the frame.
-    QCOMPARE(form.Label4->text(), toolkit::loadText(1000));
-    QVERIFY(!form.Label4->text().isEmpty());
-    QCOMPARE(toolkit::colorRefFromColor(form.Label4->palette().color(QPalette::WindowText)), 0x00FF0000u);
-    QVERIFY(form.Label4->font().underline());
-    QCOMPARE(form.Label4->toolTip(), u"サポートページへ"_s);
-    QVERIFY(!form.Label4->borderSingle());
-    QVERIFY(form.Label4->width() >= form.Label4->fontMetrics().horizontalAdvance(form.Label4->text()) + 2);
-    QVERIFY(qAbs(form.Label4->geometry().center().x() - form.Frame1->width() / 2) <= 1);
-    QCOMPARE(toolkit::twipsGeometry(form.Label4).top(), 1440);
+    QCOMPARE(supportLink(&form)->text(), toolkit::loadText(1000));
+    QVERIFY(!supportLink(&form)->text().isEmpty());
+    QCOMPARE(toolkit::colorRefFromColor(supportLink(&form)->palette().color(QPalette::WindowText)), 0x00FF0000u);
+    QVERIFY(supportLink(&form)->font().underline());
+    QCOMPARE(supportLink(&form)->toolTip(), u"サポートページへ"_s);
+    QVERIFY(!supportLink(&form)->isOutlined());
+    QVERIFY(supportLink(&form)->width() >= supportLink(&form)->fontMetrics().horizontalAdvance(supportLink(&form)->text()) + 2);
+    QVERIFY(qAbs(supportLink(&form)->geometry().center().x() - child<QFrame>(&form, u"frame"_s)->width() / 2) <= 1);
+    QCOMPARE(toolkit::twipsGeometry(supportLink(&form)).top(), 1440);
 
     // OK is the default and the cancel button, and the only control that takes the focus.
-    QVERIFY(form.Command1->isDefault());
-    QVERIFY(form.Command1->isCancel());
-    for (QWidget *child : form.findChildren<QWidget *>())
-        if (child != form.Command1)
-            QVERIFY2(child->focusPolicy() == Qt::NoFocus, qPrintable(child->objectName()));
+    QVERIFY(child<toolkit::CommandButton>(&form, u"okButton"_s)->isDefault());
+    QVERIFY(child<toolkit::CommandButton>(&form, u"okButton"_s)->isCancel());
+    const QWidget *okButton = child<toolkit::CommandButton>(&form, u"okButton"_s);
+    for (QWidget *control : form.findChildren<QWidget *>())
+        if (control != okButton)
+            QVERIFY2(control->focusPolicy() == Qt::NoFocus, qPrintable(control->objectName()));
 }
 
 // Main window at 1000, 1000 twips, 7200 x 5400 outer, client height 4590: the box (3960 wide) goes to
 // 2620, 1810. At 144 dpi every figure is a whole number of pixels (10 twips each); the menu row makes up
 // the difference between outer and client height, whatever frame the platform draws.
-void AboutFormTest::placedOverTheMainWindow()
+void AboutDialogTest::placedOverTheMainWindow()
 {
+    TestSeams seams;
     toolkit::setLogicalDpiForTesting(144, 144);
-    Seams seams;
     OwnerWindow owner;
     auto *menuRow = new QWidget;
     owner.window.setMenuWidget(menuRow);
@@ -179,29 +186,29 @@ void AboutFormTest::placedOverTheMainWindow()
     QTRY_COMPARE(owner.window.frameGeometry(), QRect(100, 100, 720, 540));
     QTRY_COMPARE(owner.window.centralWidget()->height(), 459);
 
-    AboutForm form(&owner.window);
+    AboutDialog form(&owner.window);
     QCOMPARE(toolkit::pixelsToTwipsX(form.frameGeometry().width()), 3960);
     const QPoint place = form.frameGeometry().topLeft();
     QCOMPARE(QPoint(toolkit::pixelsToTwipsX(place.x()), toolkit::pixelsToTwipsY(place.y())),
              QPoint(2620, 1810));
 }
 
-void AboutFormTest::soundsOncePerOpening()
+void AboutDialogTest::soundsOncePerOpening()
 {
-    Seams seams;
+    TestSeams seams;
     OwnerWindow owner;
     QList<int> soundsWhileOpen;
     toolkit::setModalHandler([&](QDialog *dialog) {
         soundsWhileOpen.append(seams.sounds);
-        QTest::mouseClick(qobject_cast<AboutForm *>(dialog)->Command1, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, u"okButton"_s), Qt::LeftButton);
     });
-    showAboutForm(&owner.window);
-    showAboutForm(&owner.window);
+    showAboutDialog(&owner.window);
+    showAboutDialog(&owner.window);
     QCOMPARE(soundsWhileOpen, QList<int>({1, 2}));
     QCOMPARE(seams.sounds, 2);
 }
 
-void AboutFormTest::closingKeys_data()
+void AboutDialogTest::closingKeys_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("result");
@@ -211,11 +218,11 @@ void AboutFormTest::closingKeys_data()
     QTest::newRow("close box") << u"close"_s << int(QDialog::Rejected);
 }
 
-void AboutFormTest::closingKeys()
+void AboutDialogTest::closingKeys()
 {
     QFETCH(QString, how);
     QFETCH(int, result);
-    Seams seams;
+    TestSeams seams;
     OwnerWindow owner;
     QPointer<QDialog> shown;
     bool visibleAfter = true;
@@ -224,10 +231,10 @@ void AboutFormTest::closingKeys()
         shown = dialog;
         QVERIFY(dialog->isModal());
         QVERIFY(QTest::qWaitForWindowActive(dialog));
-        auto *form = qobject_cast<AboutForm *>(dialog);
-        QCOMPARE(QApplication::focusWidget(), form->Command1);
+        auto *form = qobject_cast<AboutDialog *>(dialog);
+        QCOMPARE(QApplication::focusWidget(), child<toolkit::CommandButton>(form, u"okButton"_s));
         if (how == u"click"_s)
-            QTest::mouseClick(form->Command1, Qt::LeftButton);
+            QTest::mouseClick(child<toolkit::CommandButton>(form, u"okButton"_s), Qt::LeftButton);
         else if (how == u"enter"_s)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         else if (how == u"escape"_s)
@@ -237,14 +244,14 @@ void AboutFormTest::closingKeys()
         visibleAfter = dialog->isVisible();
         resultAfter = dialog->result();
     });
-    showAboutForm(&owner.window);
+    showAboutDialog(&owner.window);
     QVERIFY(!visibleAfter);
     QCOMPARE(resultAfter, result);
     QVERIFY(!shown);
     QVERIFY(seams.opened.isEmpty());
 }
 
-void AboutFormTest::link_data()
+void AboutDialogTest::link_data()
 {
     using S = Step;
     const auto L = Qt::LeftButton, R = Qt::RightButton, M = Qt::MiddleButton;
@@ -288,56 +295,56 @@ void AboutFormTest::link_data()
         << 0;
 }
 
-void AboutFormTest::link()
+void AboutDialogTest::link()
 {
     QFETCH(QList<Step>, steps);
     QFETCH(int, opens);
-    Seams seams;
+    TestSeams seams;
     OwnerWindow owner;
-    AboutForm form(&owner.window);
+    AboutDialog form(&owner.window);
     QList<bool> borderWhenOpened;
     toolkit::setOpenAddressHandler([&](const QString &address) {
         seams.opened.append(address);
-        borderWhenOpened.append(form.Label4->borderSingle());
+        borderWhenOpened.append(supportLink(&form)->isOutlined());
     });
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     for (int i = 0; i < steps.size(); ++i) {
         const Step &step = steps[i];
-        const QPoint at = pointOf(form.Label4, step.where);
-        QMouseEvent event(step.type, at, form.Label4->mapToGlobal(at), step.button, step.buttons,
+        const QPoint at = pointOf(supportLink(&form), step.where);
+        QMouseEvent event(step.type, at, supportLink(&form)->mapToGlobal(at), step.button, step.buttons,
                           Qt::NoModifier);
-        QApplication::sendEvent(form.Label4, &event);
-        QVERIFY2(form.Label4->borderSingle() == step.borderAfter, qPrintable(u"step %1"_s.arg(i)));
+        QApplication::sendEvent(supportLink(&form), &event);
+        QVERIFY2(supportLink(&form)->isOutlined() == step.borderAfter, qPrintable(u"step %1"_s.arg(i)));
     }
     QCOMPARE(seams.opened, QStringList(opens, toolkit::loadText(1000)));
     QCOMPARE(borderWhenOpened, QList<bool>(opens, false));
     QVERIFY(form.isVisible());
 }
 
-void AboutFormTest::screenshot()
+void AboutDialogTest::screenshot()
 {
-    Seams seams;
+    TestSeams seams;
     OwnerWindow owner;
     QIcon icon;
     for (int size : {16, 32, 48})
         icon.addFile(u":/icons/tessaly-%1.png"_s.arg(size), QSize(size, size));
     owner.window.setWindowIcon(icon);
-    AboutForm form(&owner.window);
+    AboutDialog form(&owner.window);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    saveShot(&form, u"aboutform"_s);
-    const QPoint at = form.Label4->rect().center();
-    QMouseEvent down(QEvent::MouseButtonPress, at, form.Label4->mapToGlobal(at), Qt::LeftButton,
+    saveShot(&form, u"aboutdialog"_s);
+    const QPoint at = supportLink(&form)->rect().center();
+    QMouseEvent down(QEvent::MouseButtonPress, at, supportLink(&form)->mapToGlobal(at), Qt::LeftButton,
                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.Label4, &down);
-    saveShot(&form, u"aboutform-armed"_s);
+    QApplication::sendEvent(supportLink(&form), &down);
+    saveShot(&form, u"aboutdialog-armed"_s);
 }
 
-QObject *makeAboutFormTest()
+QObject *makeAboutDialogTest()
 {
-    return new AboutFormTest;
+    return new AboutDialogTest;
 }
 
-#include "aboutform_test.moc"
+#include "aboutdialog_test.moc"

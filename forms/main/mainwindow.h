@@ -1,0 +1,128 @@
+// The main window: member list, divide condition, Generate/Stop, the result box and the menu tree.
+#pragma once
+
+#include "engine/divisionplan.h"
+#include "engine/memberlist.h"
+#include "engine/resultwriter.h"
+
+#include <QMainWindow>
+#include <array>
+
+class QAction;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+
+namespace toolkit {
+class CommandButton;
+class IntervalTimer;
+class SeparatorLine;
+class MouseLabel;
+} // namespace toolkit
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Whether the sequential numbers were last written zero-padded (1) or not (0); stored with the settings.
+    qint32 zeroPadding() const { return zeroPaddingValue; }
+    void setZeroPadding(qint32 value) { zeroPaddingValue = value; }
+
+    // The client area below the menu bar, in twips.
+    int clientWidthTwips() const;
+    int clientHeightTwips() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Start-up and shut-down (mainwindow_shell.cpp).
+    void createControls();
+    void createMenus();
+    void connectEvents();
+    void loadSettings();
+    void saveSettings();
+    void layOutControls();
+    void keepMinimumSize();
+    void settleFrame();
+
+    // The draw (mainwindow_draw.cpp).
+    void generateOrStop();
+    void generate();
+    void stop();
+    void writeNextName();
+    void showRangeWarning(qint32 lo, qint32 hi);
+    qint16 checkedDivideMode() const;
+    qint16 checkedPace() const;
+
+    // The Edit menu (mainwindow_edit.cpp).
+    void updateEditActions();
+    QAction *editActionFor(const QKeyEvent *key) const;
+    bool filterEditKey(QEvent *event);
+    void copy();
+    void selectAll();
+    void enterSequentialNumbers();
+
+    // The View, Help and File menus (mainwindow_menus.cpp).
+    void chooseDivideMode(int mode);
+    void choosePace(int pace);
+    void chooseResultFont();
+    void divideLabelReleased(int button, int x, int y);
+
+    QLabel *memberLabel = nullptr;
+    QPlainTextEdit *memberBox = nullptr;
+    toolkit::MouseLabel *divideLabel = nullptr;
+    QLineEdit *divideValueBox = nullptr;
+    toolkit::CommandButton *generateButton = nullptr;
+    QLabel *resultLabel = nullptr;
+    QPlainTextEdit *resultBox = nullptr;
+    toolkit::IntervalTimer *drawTimer = nullptr;
+    std::array<toolkit::SeparatorLine *, 2> separatorLines{}; // the dark line and the light one below it
+
+    QMenu *fileMenu = nullptr;
+    QAction *exitAction = nullptr;
+    QMenu *editMenu = nullptr;
+    QAction *undoAction = nullptr;
+    QAction *cutAction = nullptr;
+    QAction *copyAction = nullptr;
+    QAction *pasteAction = nullptr;
+    QAction *deleteAction = nullptr;
+    QAction *selectAllAction = nullptr;
+    QMenu *clearMenu = nullptr;
+    QAction *clearMembersAction = nullptr;
+    QAction *clearDivideValueAction = nullptr;
+    QAction *clearResultAction = nullptr;
+    QAction *sequentialAction = nullptr;
+    QMenu *viewMenu = nullptr;
+    QMenu *divideMenu = nullptr;
+    std::array<QAction *, 3> divideModeActions{}; // indexed by engine::DivideMode
+    QMenu *paceMenu = nullptr;
+    std::array<QAction *, 4> paceActions{}; // pace 1 (fastest) to 4 at 0 to 3
+    QAction *resultFontAction = nullptr;
+    QMenu *helpMenu = nullptr;
+    QAction *helpTopicsAction = nullptr;
+    QAction *webPageAction = nullptr;
+    QAction *aboutAction = nullptr;
+
+    engine::MemberList memberList;
+    engine::DivisionPlan plan;
+    engine::ResultWriter writer;
+    bool drawing = false;
+
+    QString settingsFile;
+    qint32 zeroPaddingValue = 0;
+    QRect loadedOuter; // the stored rectangle, re-applied once the window frame is known
+    bool frameSettled = false;
+    bool restorePending = false; // the frame became known while maximised
+    bool settingsSaved = false;
+    bool inMinimumSize = false;
+};
