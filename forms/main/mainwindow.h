@@ -6,6 +6,7 @@
 #include "engine/resultwriter.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 
 class QAction;
@@ -65,6 +66,9 @@ private:
     qint16 checkedPace() const;
 
     // The Edit menu (mainwindow_edit.cpp).
+    QWidget *activeControl() const;
+    void noteFocusedControl(QWidget *old, QWidget *now);
+    bool editAllowed(QAction *action);
     void updateEditActions();
     QAction *editActionFor(const QKeyEvent *key) const;
     bool filterEditKey(QEvent *event);
@@ -117,6 +121,7 @@ private:
     engine::DivisionPlan plan;
     engine::ResultWriter writer;
     bool drawing = false;
+    QPointer<QWidget> lastFocusedControl;
 
     QString settingsFile;
     qint32 zeroPaddingValue = 0;
