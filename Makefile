@@ -6,15 +6,18 @@ JOBS  ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_draw fuzz_numeric fuzz_profile
 
-.PHONY: all deps configure build run test bench install clean fuzz test-sanitize
+.PHONY: all deps configure build run test test-fast bench install clean fuzz test-sanitize
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) >/dev/null
+# Configuring first: when that works and the test tools are there, nothing asks for dpkg or root. Only
+# when something is missing does the package check (and, as root, the install) run.
+configure:
+	@if ! cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) >/dev/null 2>&1 || ! scripts/install-deps --present; then \
+	    scripts/install-deps && cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) >/dev/null; fi
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -26,6 +29,10 @@ run: build
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 ctest --output-on-failure -j $(JOBS)
+
+# The quick loop: every test labelled fast (all but the long abuse run and the real-process starts).
+test-fast: build
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 ctest --output-on-failure -j $(JOBS) -L fast
 
 bench: build
 	@$(BUILD)/bench/engine_bench

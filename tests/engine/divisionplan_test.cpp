@@ -2,7 +2,7 @@
 #include "engine/divisionplan.h"
 #include "engine/memberlist.h"
 #include "engine/numeric.h"
-#include "tests/engine/qtprinting.h"
+#include "tests/support/printing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Cutting the member box text into names, and the two count warnings.
 #include "engine/memberlist.h"
-#include "tests/engine/qtprinting.h"
+#include "tests/support/printing.h"
 
 #include <gtest/gtest.h>
 

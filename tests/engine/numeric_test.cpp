@@ -1,7 +1,7 @@
 // Reading divide values and other numbers out of box text: rounding, widths and hostile pastes.
 #include "engine/divisionplan.h"
 #include "engine/numeric.h"
-#include "tests/engine/qtprinting.h"
+#include "tests/support/printing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // RandomNumber and the shuffle, driven by scripted fractions and by a seeded generator.
 #include "engine/memberlist.h"
 #include "engine/random.h"
-#include "tests/engine/qtprinting.h"
+#include "tests/support/printing.h"
 
 #include <gtest/gtest.h>
 

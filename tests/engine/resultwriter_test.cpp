@@ -1,7 +1,7 @@
 // The paced writer: the chunk of every tick, the end of the draw, and the pace intervals.
 #include "engine/divisionplan.h"
 #include "engine/resultwriter.h"
-#include "tests/engine/qtprinting.h"
+#include "tests/support/printing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 // Small file helpers shared by the settings tests.
 #pragma once
 
+#include "tests/support/printing.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -14,20 +16,6 @@
 #include <sys/mount.h>
 #include <unistd.h>
 #endif
-
-// Readable failure output; found by argument-dependent lookup, hence outside any namespace.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QByteArray &bytes, std::ostream *out)
-{
-    *out
-        << '"'
-        << (bytes.size() > 400 ? bytes.first(400) + "..." : bytes).toPercentEncoding(" ;=[]\"'").toStdString()
-        << '"';
-}
 
 namespace settings::test {
 

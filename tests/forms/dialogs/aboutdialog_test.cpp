@@ -325,6 +325,7 @@ void AboutDialogTest::link()
 
 void AboutDialogTest::screenshot()
 {
+    SKIP_UNLESS_PICTURES_WANTED();
     TestSeams seams;
     OwnerWindow owner;
     QIcon icon;

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 // A plain main window with a member box, standing in for the real one.
@@ -27,12 +28,17 @@ public:
     QPlainTextEdit *memberBox = nullptr;
 };
 
-// Saves a picture of the widget when TESSALY_SHOT_DIR names a folder; tests never depend on it.
+// The picture cases assert nothing: they are skipped unless TESSALY_SHOT_DIR names a folder for the pictures.
+#define SKIP_UNLESS_PICTURES_WANTED()                                                                              \
+    do {                                                                                                       \
+        if (qEnvironmentVariableIsEmpty("TESSALY_SHOT_DIR"))                                                   \
+            QSKIP("pictures only: set TESSALY_SHOT_DIR to a folder to save them");                             \
+    } while (false)
+
+// Saves a picture of the widget into the folder TESSALY_SHOT_DIR names.
 inline void saveShot(QWidget *widget, const QString &name)
 {
     const QString folder = qEnvironmentVariable("TESSALY_SHOT_DIR");
-    if (folder.isEmpty())
-        return;
     QDir().mkpath(folder);
     widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }

@@ -333,6 +333,7 @@ void FontChooserTest::faceEntry()
 
 void FontChooserTest::screenshot()
 {
+    SKIP_UNLESS_PICTURES_WANTED();
     TestSeams seams;
     QFont font(u"MS UI Gothic"_s);
     font.setPointSizeF(12);

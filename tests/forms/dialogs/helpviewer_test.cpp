@@ -424,6 +424,7 @@ void HelpViewerTest::helpFileThatIsNotAFileRefused()
 
 void HelpViewerTest::screenshot()
 {
+    SKIP_UNLESS_PICTURES_WANTED();
     toolkit::showHelpTopic(nullptr, 4);
     QVERIFY(QTest::qWaitForWindowExposed(toolkit::helpViewer()));
     saveShot(toolkit::helpViewer(), u"helpviewer-topic4"_s);

@@ -64,7 +64,24 @@ QCheckBox *zeroPaddingCheck(const QWidget *dialog)
     return child<QCheckBox>(dialog, u"zeroPaddingCheck"_s);
 }
 
+// One press of OK: what the boxes hold, how the press comes, and what it leaves behind.
+struct OkCase
+{
+    QString first{};
+    QString last{};
+    int zeroPaddingIn = 0;
+    int setCheck = -1; // -1 leaves the check box as loaded
+    int focusBox = 0;
+    bool byEnter = false;
+    QStringList messages{};
+    QString memberText{};
+    int focusAfter = -1; // -1: the dialog has closed
+    int zeroPaddingOut = 0;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(OkCase)
 
 class SequentialDialogTest : public QObject
 {
@@ -147,105 +164,87 @@ void SequentialDialogTest::controlsSitWherePlaced()
 // writes the run and closes the dialog. The member box held previousList before.
 void SequentialDialogTest::okPress_data()
 {
-    QTest::addColumn<QString>("first");
-    QTest::addColumn<QString>("last");
-    QTest::addColumn<int>("zeroPaddingIn");
-    QTest::addColumn<int>("setCheck"); // -1 leaves the check box as loaded
-    QTest::addColumn<int>("focusBox");
-    QTest::addColumn<bool>("byEnter");
-    QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<QString>("memberText");
-    QTest::addColumn<int>("focusAfter"); // -1: the dialog has closed
-    QTest::addColumn<int>("zeroPaddingOut");
-
-    QTest::newRow("first equals last")
-        << u"7"_s << u"7"_s << 0 << -1 << 0 << false << QStringList() << crlfLines({u"7"_s}) << -1 << 0;
-    QTest::newRow("5 down to 1") << u"5"_s << u"1"_s << 0 << -1 << 0 << false << QStringList()
-                                 << crlfLines({u"5"_s, u"4"_s, u"3"_s, u"2"_s, u"1"_s}) << -1 << 0;
-    QTest::newRow("1 to 2048") << u"1"_s << u"2048"_s << 0 << -1 << 0 << false << QStringList()
-                               << crlfLines(numbers(1, 2048)) << -1 << 0;
-    QTest::newRow("1 to 2049") << u"1"_s << u"2049"_s << 0 << -1 << 0 << false << QStringList{tooMany}
-                               << previousList << 0 << 0;
+    QTest::addColumn<OkCase>("c");
+    QTest::newRow("first equals last") << OkCase{.first = u"7"_s, .last = u"7"_s, .memberText = crlfLines({u"7"_s})};
+    QTest::newRow("5 down to 1") << OkCase{.first = u"5"_s, .last = u"1"_s,
+                                           .memberText = crlfLines({u"5"_s, u"4"_s, u"3"_s, u"2"_s, u"1"_s})};
+    QTest::newRow("1 to 2048") << OkCase{.first = u"1"_s, .last = u"2048"_s, .memberText = crlfLines(numbers(1, 2048))};
+    QTest::newRow("1 to 2049") << OkCase{.first = u"1"_s, .last = u"2049"_s, .messages = {tooMany},
+                                         .memberText = previousList, .focusAfter = 0};
     QTest::newRow("1 to 2049, focus in last")
-        << u"1"_s << u"2049"_s << 0 << -1 << 1 << false << QStringList{tooMany} << previousList << 1 << 0;
-    QTest::newRow("3000 and empty") << u"3000"_s << QString() << 0 << -1 << 0 << false << QStringList{tooMany}
-                                    << previousList << 0 << 0;
-    QTest::newRow("3000 and empty, Enter")
-        << u"3000"_s << QString() << 0 << -1 << 0 << true << QStringList{tooMany} << previousList << 0 << 0;
-    QTest::newRow("1 and empty") << u"1"_s << QString() << 0 << -1 << 0 << false << QStringList{emptyLast}
-                                 << previousList << 1 << 0;
-    QTest::newRow("1 and empty, Enter")
-        << u"1"_s << QString() << 0 << -1 << 0 << true << QStringList{emptyLast} << previousList << 1 << 0;
-    QTest::newRow("both empty") << QString() << QString() << 0 << -1 << 0 << false << QStringList{emptyFirst}
-                                << previousList << 0 << 0;
-    QTest::newRow("both empty, Enter") << QString() << QString() << 0 << -1 << 0 << true
-                                       << QStringList{emptyFirst} << previousList << 0 << 0;
-    QTest::newRow("0001 to 3 padded") << u"0001"_s << u"3"_s << 0 << 1 << 0 << false << QStringList()
-                                      << crlfLines(numbers(1, 3, 4)) << -1 << 1;
-    QTest::newRow("1 to 100 padded") << u"1"_s << u"100"_s << 0 << 1 << 0 << false << QStringList()
-                                     << crlfLines(numbers(1, 100, 3)) << -1 << 1;
-    QTest::newRow("010 down to 7 padded") << u"010"_s << u"7"_s << 0 << 1 << 0 << false << QStringList()
-                                          << crlfLines({u"010"_s, u"009"_s, u"008"_s, u"007"_s}) << -1 << 1;
-    QTest::newRow("8 to 12 padded") << u"8"_s << u"12"_s << 0 << 1 << 0 << true << QStringList()
-                                    << crlfLines(numbers(8, 12, 2)) << -1 << 1;
-    QTest::newRow("8 to 12 plain") << u"8"_s << u"12"_s << 0 << -1 << 0 << false << QStringList()
-                                   << crlfLines(numbers(8, 12)) << -1 << 0;
-    QTest::newRow("leading zeros typed, padding off") << u"007"_s << u"9"_s << 0 << -1 << 0 << false
-                                                      << QStringList() << crlfLines(numbers(7, 9)) << -1 << 0;
-    QTest::newRow("padding opens on and stays") << u"9"_s << u"10"_s << 1 << -1 << 0 << false << QStringList()
-                                                << crlfLines({u"09"_s, u"10"_s}) << -1 << 1;
+        << OkCase{.first = u"1"_s, .last = u"2049"_s, .focusBox = 1, .messages = {tooMany},
+                  .memberText = previousList, .focusAfter = 1};
+    QTest::newRow("3000 and empty")
+        << OkCase{.first = u"3000"_s, .messages = {tooMany}, .memberText = previousList, .focusAfter = 0};
+    QTest::newRow("3000 and empty, Enter") << OkCase{.first = u"3000"_s, .byEnter = true, .messages = {tooMany},
+                                                     .memberText = previousList, .focusAfter = 0};
+    QTest::newRow("1 and empty")
+        << OkCase{.first = u"1"_s, .messages = {emptyLast}, .memberText = previousList, .focusAfter = 1};
+    QTest::newRow("1 and empty, Enter") << OkCase{.first = u"1"_s, .byEnter = true, .messages = {emptyLast},
+                                                  .memberText = previousList, .focusAfter = 1};
+    QTest::newRow("both empty") << OkCase{.messages = {emptyFirst}, .memberText = previousList, .focusAfter = 0};
+    QTest::newRow("both empty, Enter")
+        << OkCase{.byEnter = true, .messages = {emptyFirst}, .memberText = previousList, .focusAfter = 0};
+    QTest::newRow("0001 to 3 padded") << OkCase{.first = u"0001"_s, .last = u"3"_s, .setCheck = 1,
+                                                .memberText = crlfLines(numbers(1, 3, 4)), .zeroPaddingOut = 1};
+    QTest::newRow("1 to 100 padded") << OkCase{.first = u"1"_s, .last = u"100"_s, .setCheck = 1,
+                                               .memberText = crlfLines(numbers(1, 100, 3)), .zeroPaddingOut = 1};
+    QTest::newRow("010 down to 7 padded")
+        << OkCase{.first = u"010"_s, .last = u"7"_s, .setCheck = 1,
+                  .memberText = crlfLines({u"010"_s, u"009"_s, u"008"_s, u"007"_s}), .zeroPaddingOut = 1};
+    QTest::newRow("8 to 12 padded") << OkCase{.first = u"8"_s, .last = u"12"_s, .setCheck = 1, .byEnter = true,
+                                              .memberText = crlfLines(numbers(8, 12, 2)), .zeroPaddingOut = 1};
+    QTest::newRow("8 to 12 plain")
+        << OkCase{.first = u"8"_s, .last = u"12"_s, .memberText = crlfLines(numbers(8, 12))};
+    QTest::newRow("leading zeros typed, padding off")
+        << OkCase{.first = u"007"_s, .last = u"9"_s, .memberText = crlfLines(numbers(7, 9))};
+    QTest::newRow("padding opens on and stays")
+        << OkCase{.first = u"9"_s, .last = u"10"_s, .zeroPaddingIn = 1, .memberText = crlfLines({u"09"_s, u"10"_s}),
+                  .zeroPaddingOut = 1};
     QTest::newRow("padding opens on, turned off")
-        << u"9"_s << u"10"_s << 1 << 0 << 0 << false << QStringList() << crlfLines(numbers(9, 10)) << -1 << 0;
+        << OkCase{.first = u"9"_s, .last = u"10"_s, .zeroPaddingIn = 1, .setCheck = 0,
+                  .memberText = crlfLines(numbers(9, 10))};
 }
 
 void SequentialDialogTest::okPress()
 {
-    QFETCH(QString, first);
-    QFETCH(QString, last);
-    QFETCH(int, zeroPaddingIn);
-    QFETCH(int, setCheck);
-    QFETCH(int, focusBox);
-    QFETCH(bool, byEnter);
-    QFETCH(QStringList, messages);
-    QFETCH(QString, memberText);
-    QFETCH(int, focusAfter);
-    QFETCH(int, zeroPaddingOut);
+    QFETCH(OkCase, c);
 
     TestSeams seams;
     OwnerWindow owner;
     toolkit::setTextFromCrLf(owner.memberBox, previousList);
-    qint32 zeroPadding = zeroPaddingIn;
+    qint32 zeroPadding = c.zeroPaddingIn;
     SequentialDialog form(&owner.window, owner.memberBox, &zeroPadding);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QCOMPARE(focused(), numberBox(&form, 0));
-    QCOMPARE(zeroPaddingCheck(&form)->isChecked(), zeroPaddingIn == 1);
+    QCOMPARE(zeroPaddingCheck(&form)->isChecked(), c.zeroPaddingIn == 1);
 
     // The last box is typed into after the focus has arrived, so that leaving the first one passes.
-    QTest::keyClicks(numberBox(&form, 0), first);
-    if (focusBox == 1)
+    QTest::keyClicks(numberBox(&form, 0), c.first);
+    if (c.focusBox == 1)
         QTest::keyClick(numberBox(&form, 0), Qt::Key_Tab);
-    QTest::keyClicks(numberBox(&form, 1), last);
-    QCOMPARE(focused(), numberBox(&form, focusBox));
-    if (setCheck >= 0)
-        zeroPaddingCheck(&form)->setChecked(setCheck == 1);
+    QTest::keyClicks(numberBox(&form, 1), c.last);
+    QCOMPARE(focused(), numberBox(&form, c.focusBox));
+    if (c.setCheck >= 0)
+        zeroPaddingCheck(&form)->setChecked(c.setCheck == 1);
 
-    if (byEnter)
+    if (c.byEnter)
         QTest::keyClick(focused(), Qt::Key_Return);
     else
         QTest::mouseClick(child<QPushButton>(&form, u"okButton"_s), Qt::LeftButton);
 
-    QCOMPARE(seams.texts(), messages);
+    QCOMPARE(seams.texts(), c.messages);
     for (const Warning &w : seams.warnings)
         QCOMPARE(w.title, u"連続番号"_s);
-    QCOMPARE(toolkit::textAsCrLf(owner.memberBox), memberText);
-    QCOMPARE(zeroPadding, zeroPaddingOut);
-    if (focusAfter < 0) {
+    QCOMPARE(toolkit::textAsCrLf(owner.memberBox), c.memberText);
+    QCOMPARE(zeroPadding, c.zeroPaddingOut);
+    if (c.focusAfter < 0) {
         QVERIFY(!form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Accepted));
     } else {
         QVERIFY(form.isVisible());
-        QCOMPARE(focused(), numberBox(&form, focusAfter));
+        QCOMPARE(focused(), numberBox(&form, c.focusAfter));
     }
 }
 
@@ -528,6 +527,7 @@ void SequentialDialogTest::helpKeyOpensItsTopic()
 
 void SequentialDialogTest::screenshot()
 {
+    SKIP_UNLESS_PICTURES_WANTED();
     TestSeams seams;
     OwnerWindow owner;
     qint32 zeroPadding = 1;

@@ -40,6 +40,23 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The Edit menu's enabling for one state of the boxes and the clipboard.
+struct EditMenuCase
+{
+    QString active{}; // the objectName of the control with the focus
+    bool selectInList = false;
+    bool selectInResult = false;
+    bool clipboardText = false;
+    bool undoable = false;
+    QString enabled{}; // Undo Cut Copy Paste Delete SelectAll as U T C P D A
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(EditMenuCase)
+
 class MainWindowTest : public QObject, protected MainWindowControls
 {
     Q_OBJECT
@@ -660,45 +677,38 @@ private slots:
 
     void editMenuEnablesByActiveControl_data()
     {
-        QTest::addColumn<QString>("active");
-        QTest::addColumn<bool>("selectInList");
-        QTest::addColumn<bool>("selectInResult");
-        QTest::addColumn<bool>("clipboardText");
-        QTest::addColumn<bool>("undoable");
-        QTest::addColumn<QString>("enabled"); // Undo Cut Copy Paste Delete SelectAll as U T C P D A
-        QTest::newRow("divideValueBox") << u"divideValueBox"_s << true << true << true << true << u""_s;
-        QTest::newRow("generateButton") << u"generateButton"_s << true << true << true << true << u""_s;
-        QTest::newRow("resultBox selected") << u"resultBox"_s << false << true << true << false << u"CA"_s;
-        QTest::newRow("resultBox nothing selected") << u"resultBox"_s << true << false << true << true << u"A"_s;
-        QTest::newRow("memberBox nothing selected, clipboard, undo") << u"memberBox"_s << false << false << true << true << u"UPA"_s;
-        QTest::newRow("memberBox nothing selected, empty clipboard") << u"memberBox"_s << false << false << false << false << u"A"_s;
-        QTest::newRow("memberBox selected") << u"memberBox"_s << true << false << false << false << u"TCDA"_s;
+        QTest::addColumn<EditMenuCase>("c");
+        QTest::newRow("divideValueBox") << EditMenuCase{.active = u"divideValueBox"_s, .selectInList = true, .selectInResult = true, .clipboardText = true, .undoable = true};
+        QTest::newRow("generateButton") << EditMenuCase{.active = u"generateButton"_s, .selectInList = true, .selectInResult = true, .clipboardText = true, .undoable = true};
+        QTest::newRow("resultBox selected") << EditMenuCase{.active = u"resultBox"_s, .selectInResult = true, .clipboardText = true, .enabled = u"CA"_s};
+        QTest::newRow("resultBox nothing selected")
+            << EditMenuCase{.active = u"resultBox"_s, .selectInList = true, .clipboardText = true, .undoable = true, .enabled = u"A"_s};
+        QTest::newRow("memberBox nothing selected, clipboard, undo")
+            << EditMenuCase{.active = u"memberBox"_s, .clipboardText = true, .undoable = true, .enabled = u"UPA"_s};
+        QTest::newRow("memberBox nothing selected, empty clipboard")
+            << EditMenuCase{.active = u"memberBox"_s, .enabled = u"A"_s};
+        QTest::newRow("memberBox selected") << EditMenuCase{.active = u"memberBox"_s, .selectInList = true, .enabled = u"TCDA"_s};
     }
 
     void editMenuEnablesByActiveControl()
     {
-        QFETCH(QString, active);
-        QFETCH(bool, selectInList);
-        QFETCH(bool, selectInResult);
-        QFETCH(bool, clipboardText);
-        QFETCH(bool, undoable);
-        QFETCH(QString, enabled);
-        if (clipboardText)
+        QFETCH(EditMenuCase, c);
+        if (c.clipboardText)
             QApplication::clipboard()->setText(u"clip"_s);
         else
             QApplication::clipboard()->clear();
         memberBox()->setPlainText(u"alpha"_s);
-        if (undoable) {
+        if (c.undoable) {
             memberBox()->setFocus();
             QTest::keyClicks(memberBox(), u"z"_s);
         }
-        if (selectInList)
+        if (c.selectInList)
             memberBox()->selectAll();
         toolkit::setTextFromCrLf(resultBox(), u"result"_s);
-        if (selectInResult)
+        if (c.selectInResult)
             resultBox()->selectAll();
-        form->findChild<QWidget *>(active)->setFocus();
-        QCOMPARE(form->focusWidget()->objectName(), active);
+        form->findChild<QWidget *>(c.active)->setFocus();
+        QCOMPARE(form->focusWidget()->objectName(), c.active);
 
         emit editMenu()->aboutToShow();
         const std::pair<QAction *, QChar> items[] = {
@@ -706,7 +716,7 @@ private slots:
             {action(u"pasteAction"_s), u'P'}, {action(u"deleteAction"_s), u'D'}, {action(u"selectAllAction"_s), u'A'},
         };
         for (const auto &[item, letter] : items)
-            QVERIFY2(item->isEnabled() == enabled.contains(letter), qPrintable(item->objectName()));
+            QVERIFY2(item->isEnabled() == c.enabled.contains(letter), qPrintable(item->objectName()));
         for (int i = 1; i <= 3; ++i)
             QVERIFY(clearAction(i)->isEnabled());
         QVERIFY(action(u"sequentialAction"_s)->isEnabled());

@@ -1,6 +1,8 @@
-// Lets GoogleTest show Qt strings readably, with CR, LF and TAB spelled out, when a check fails.
+// Readable GoogleTest failure output for Qt strings and bytes: CR, LF and TAB spelled out, long bytes cut.
+// Found by argument-dependent lookup, hence outside any namespace.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -27,4 +29,11 @@ inline void PrintTo(const QStringList &list, std::ostream *os)
         PrintTo(list.at(i), os);
     }
     *os << '}';
+}
+
+inline void PrintTo(const QByteArray &bytes, std::ostream *os)
+{
+    *os << '"'
+        << (bytes.size() > 400 ? bytes.first(400) + "..." : bytes).toPercentEncoding(" ;=[]\"'").toStdString()
+        << '"';
 }
