@@ -1,38 +1,50 @@
-// One running copy per user: a lock file decides who runs, a local socket carries "come forward".
+// One running copy per user: a lock in a folder that belongs to the user alone decides who runs, and a
+// local socket beside it carries the request to come forward.
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
 
-class QLocalServer;
+class QWidget;
 
 namespace toolkit {
+
+// Where the lock and the socket may go, tried in this order. Each folder used must belong to this user
+// alone: owned by the user, mode 0700, not a link. Tests give places of their own.
+struct InstancePlaces
+{
+    QString runtimeFolder; // the user's runtime folder, used as it is, never made
+    QString tempFolder;    // shared by all users: a folder <key>-<uid> inside it is made and checked
+    QString cacheFolder;   // the user's cache folder: a folder <key>-<host> inside it is made and checked
+};
+InstancePlaces defaultInstancePlaces();
 
 class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    // key names the program; the lock and the socket live in the user's private runtime folder.
+    enum class Claim {
+        Running,         // this process is the running copy now and listens for requests
+        AnotherRuns,     // the running copy has been asked to come forward; end without showing anything
+        NoPrivateFolder, // no folder fit for the lock: running unguarded is never done
+    };
+
+    // key names the lock, the socket and the folders made for them.
     explicit SingleInstance(const QString &key, QObject *parent = nullptr);
+    SingleInstance(const QString &key, const InstancePlaces &places, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is now the running instance. False when another one runs: it has been asked
-    // to come forward, and this process should end without showing anything.
-    bool claim();
+    Claim claim();
+    // The folder holding the lock and the socket, once claimed.
+    QString folder() const;
 
 signals:
     void activationRequested();
 
 private:
-    bool notifyRunning();
-    void listen();
-
-    QString lockPath;
-    QString serverName;
-    std::unique_ptr<QLockFile> lock;
-    QLocalServer *server = nullptr;
+    class Guard;
+    std::unique_ptr<Guard> guard;
 };
 
 // Brings forward the window last used: the modal dialog open over the main window (which keeps its size),

@@ -2,6 +2,7 @@
 
 #include "forms/main/mainwindow.h"
 #include "toolkit/appinfo.h"
+#include "toolkit/messages.h"
 #include "toolkit/singleinstance.h"
 #include "toolkit/termination.h"
 
@@ -43,8 +44,16 @@ int runApplication(QApplication &app)
     // event queue and then closes it properly, settings written.
     toolkit::closeWindowsOnTerminationSignals();
     toolkit::SingleInstance instance(u"tessaly"_s);
-    if (!instance.claim())
+    switch (instance.claim()) {
+    case toolkit::SingleInstance::Claim::Running:
+        break;
+    case toolkit::SingleInstance::Claim::AnotherRuns:
         return 0;
+    case toolkit::SingleInstance::Claim::NoPrivateFolder:
+        // Without the guard a second copy could not find this one; say why nothing opens.
+        toolkit::showWarning(nullptr, u"作業用のフォルダーを用意できないため、Tessalyを起動できません。"_s);
+        return 1;
+    }
     MainWindow window;
     QPointer<MainWindow> guarded(&window);
     QObject::connect(&instance, &toolkit::SingleInstance::activationRequested, &window,

@@ -1,16 +1,261 @@
-// The running copy's side of a second start: which window comes forward and in what state.
+// The single-instance guard: which folder it trusts, what its socket accepts, and which window comes
+// forward on a second start.
 #include "toolkit/singleinstance.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
+#include <QSignalSpy>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+#ifdef Q_OS_UNIX
+namespace {
+
+constexpr uid_t otherUser = 54321;
+
+void setMode(const QString &path, mode_t mode)
+{
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+void makeFolder(const QString &path, mode_t mode)
+{
+    QVERIFY(QDir().mkpath(path));
+    setMode(path, mode);
+}
+
+void giveAway(const QString &path)
+{
+    QCOMPARE(::lchown(QFile::encodeName(path).constData(), otherUser, otherUser), 0);
+}
+
+void link(const QString &target, const QString &path)
+{
+    QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+void writeFile(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+// Never blocks: the server runs on this thread. -1 when its queue is full.
+int connectTo(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the other end has done so far: still open (nothing), answered, or closed.
+QByteArray readSoFar(int fd, bool *closed)
+{
+    QByteArray data;
+    char buffer[16];
+    for (;;) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) {
+            data.append(buffer, got);
+            continue;
+        }
+        *closed = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        return data;
+    }
+}
+
+} // namespace
+#endif
 
 class SingleInstanceTest : public QObject
 {
     Q_OBJECT
 
+#ifdef Q_OS_UNIX
+    std::unique_ptr<QTemporaryDir> base;
+    toolkit::InstancePlaces places;
+
+    QString runtime() const { return base->filePath(u"run"_s); }
+    QString shared() const { return base->filePath(u"tmp/tessaly-%1"_s.arg(::geteuid())); }
+    QString cache() const { return base->filePath(u"cache/tessaly-%1"_s.arg(QSysInfo::machineHostName())); }
+#endif
+
 private slots:
+#ifdef Q_OS_UNIX
+    void init()
+    {
+        base = std::make_unique<QTemporaryDir>();
+        makeFolder(base->filePath(u"tmp"_s), 01777);
+        places = {runtime(), base->filePath(u"tmp"_s), base->filePath(u"cache"_s)};
+    }
+
+    // Each place is used only when it belongs to this user alone; else the next one is tried.
+    void usesOnlyAFolderOfTheUsersOwn_data()
+    {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("asRoot");
+        QTest::newRow("runtime folder private") << u"runtime"_s << u"runtime"_s << false;
+        QTest::newRow("runtime folder missing") << u""_s << u"shared"_s << false;
+        QTest::newRow("runtime folder open to others") << u"runtime 755"_s << u"shared"_s << false;
+        QTest::newRow("runtime folder a link") << u"runtime link"_s << u"shared"_s << false;
+        QTest::newRow("runtime lock a link") << u"runtime, lock link"_s << u"shared"_s << false;
+        QTest::newRow("runtime socket a plain file") << u"runtime, socket file"_s << u"shared"_s << false;
+        QTest::newRow("runtime path too long for a socket") << u"long runtime"_s << u"shared"_s << false;
+        QTest::newRow("shared folder a link") << u"shared link"_s << u"cache"_s << false;
+        QTest::newRow("shared folder open to others") << u"shared 755"_s << u"cache"_s << false;
+        QTest::newRow("shared name a plain file") << u"shared file"_s << u"cache"_s << false;
+        QTest::newRow("nothing usable") << u"shared link, cache file"_s << QString() << false;
+        QTest::newRow("runtime folder another user's") << u"runtime other"_s << u"shared"_s << true;
+        QTest::newRow("runtime lock another user's") << u"runtime, lock other"_s << u"shared"_s << true;
+        QTest::newRow("runtime socket another user's") << u"runtime, socket other"_s << u"shared"_s << true;
+        QTest::newRow("shared folder another user's") << u"shared other"_s << u"cache"_s << true;
+    }
+
+    void usesOnlyAFolderOfTheUsersOwn()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(QString, chosen);
+        QFETCH(bool, asRoot);
+        if (asRoot && ::geteuid() != 0)
+            QSKIP("needs root to play a second local user");
+
+        const QString real = base->filePath(u"real"_s);
+        makeFolder(real, 0700);
+        for (const QString &step : setUp.split(u", "_s, Qt::SkipEmptyParts)) {
+            if (step == u"runtime"_s)
+                makeFolder(runtime(), 0700);
+            else if (step == u"runtime 755"_s)
+                makeFolder(runtime(), 0755);
+            else if (step == u"runtime link"_s)
+                link(real, runtime());
+            else if (step == u"runtime other"_s) {
+                makeFolder(runtime(), 0700);
+                giveAway(runtime());
+            } else if (step == u"lock link"_s) {
+                makeFolder(runtime(), 0700);
+                writeFile(real + u"/target"_s);
+                link(real + u"/target"_s, runtime() + u"/tessaly.lock"_s);
+            } else if (step == u"lock other"_s) {
+                writeFile(runtime() + u"/tessaly.lock"_s);
+                giveAway(runtime() + u"/tessaly.lock"_s);
+            } else if (step == u"socket file"_s)
+                writeFile(runtime() + u"/tessaly.socket"_s);
+            else if (step == u"socket other"_s) {
+                writeFile(runtime() + u"/tessaly.socket"_s);
+                giveAway(runtime() + u"/tessaly.socket"_s);
+            } else if (step == u"long runtime"_s) {
+                places.runtimeFolder = base->filePath(QString(120, u'r'));
+                makeFolder(places.runtimeFolder, 0700);
+            } else if (step == u"shared link"_s)
+                link(real, shared());
+            else if (step == u"shared 755"_s)
+                makeFolder(shared(), 0755);
+            else if (step == u"shared file"_s)
+                writeFile(shared());
+            else if (step == u"shared other"_s) {
+                makeFolder(shared(), 0700);
+                giveAway(shared());
+            } else if (step == u"cache file"_s)
+                writeFile(base->filePath(u"cache"_s));
+            else
+                QFAIL(qPrintable(step));
+        }
+
+        toolkit::SingleInstance guard(u"tessaly"_s, places);
+        const auto claim = guard.claim();
+        if (chosen.isEmpty()) {
+            QCOMPARE(claim, toolkit::SingleInstance::Claim::NoPrivateFolder);
+            return;
+        }
+        QCOMPARE(claim, toolkit::SingleInstance::Claim::Running);
+        const QString expected = chosen == u"runtime"_s ? runtime() : chosen == u"shared"_s ? shared() : cache();
+        QCOMPARE(guard.folder(), expected);
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(expected).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0700u);
+        QVERIFY(QFileInfo(expected + u"/tessaly.socket"_s).exists());
+        // Nothing was made through a link or in another user's folder.
+        QVERIFY(QDir(real).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size() <= 1);
+    }
+
+    // The one request is answered and raises the window; a connection that sends anything else, part of
+    // it or nothing at all is closed without raising anything.
+    void answersTheRequestAndDropsEverythingElse_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<bool>("raises");
+        QTest::newRow("request") << QByteArray("raise\n") << true;
+        QTest::newRow("nothing") << QByteArray() << false;
+        QTest::newRow("part of the request") << QByteArray("rai") << false;
+        QTest::newRow("something else") << QByteArray("hello\n") << false;
+        QTest::newRow("request with more") << QByteArray("raise\nraise\n") << true;
+    }
+
+    void answersTheRequestAndDropsEverythingElse()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(bool, raises);
+        makeFolder(runtime(), 0700);
+        toolkit::SingleInstance guard(u"tessaly"_s, places);
+        QCOMPARE(guard.claim(), toolkit::SingleInstance::Claim::Running);
+        QSignalSpy raised(&guard, &toolkit::SingleInstance::activationRequested);
+
+        const int fd = connectTo(runtime() + u"/tessaly.socket"_s);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::send(fd, sent.constData(), size_t(sent.size()), MSG_NOSIGNAL), ssize_t(sent.size()));
+        QByteArray answer;
+        bool closed = false;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += readSoFar(fd, &closed), closed), 10000);
+        ::close(fd);
+        QCOMPARE(answer, raises ? QByteArray("ok\n") : QByteArray());
+        QCOMPARE(raised.size(), raises ? 1 : 0);
+    }
+
+    // More idle connections than it keeps: the rest wait their turn, and a request behind them is answered.
+    void aRequestGetsThroughIdleConnections()
+    {
+        makeFolder(runtime(), 0700);
+        toolkit::SingleInstance guard(u"tessaly"_s, places);
+        QCOMPARE(guard.claim(), toolkit::SingleInstance::Claim::Running);
+        QSignalSpy raised(&guard, &toolkit::SingleInstance::activationRequested);
+        const QString socket = runtime() + u"/tessaly.socket"_s;
+        std::vector<int> idle;
+        for (int i = 0; i < 40; ++i)
+            if (const int fd = connectTo(socket); fd >= 0)
+                idle.push_back(fd);
+        int request = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(request >= 0 || (request = connectTo(socket)) >= 0, 5000);
+        QCOMPARE(::send(request, "raise\n", 6, MSG_NOSIGNAL), 6);
+        ::close(request);
+        QTRY_COMPARE_WITH_TIMEOUT(raised.size(), 1, 10000);
+        for (int fd : idle) {
+            bool closed = false;
+            QTRY_VERIFY_WITH_TIMEOUT((readSoFar(fd, &closed), closed), 10000);
+            ::close(fd);
+        }
+    }
+#endif
+
     void bringsForwardTheLastActiveWindow_data()
     {
         QTest::addColumn<Qt::WindowStates>("mainBefore");

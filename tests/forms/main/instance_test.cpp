@@ -1,16 +1,32 @@
-// Real copies of the program started side by side: only one runs, the others end at once untouched.
+// Real copies of the program started side by side: only one runs, the others end at once untouched; no other
+// local user and no pile of idle connections can stop it or take its requests.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSysInfo>
+#include <algorithm>
 #include <memory>
 #include <csignal>
 #include <vector>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +70,152 @@ private:
         return u"<missing>"_s;
     }
 
+
+#ifdef Q_OS_UNIX
+    // A connected, non-blocking stream socket to path, or -1 (the listener's queue may be full).
+    static int connectTo(const QString &path)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        qstrncpy(address.sun_path, name.constData(), sizeof address.sun_path);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    // Sends the request a second copy sends and waits a moment for the running copy's answer.
+    static bool raiseAnswered(const QString &socketPath)
+    {
+        const int fd = connectTo(socketPath);
+        if (fd < 0)
+            return false;
+        bool answered = ::send(fd, "raise\n", 6, MSG_NOSIGNAL) == 6;
+        QByteArray reply;
+        while (answered && !reply.endsWith('\n')) {
+            pollfd p{fd, POLLIN, 0};
+            char buffer[16];
+            const ssize_t got = ::poll(&p, 1, 2000) == 1 ? ::recv(fd, buffer, sizeof buffer, 0) : -1;
+            if (got <= 0)
+                answered = false;
+            else
+                reply.append(buffer, got);
+        }
+        ::close(fd);
+        return answered && reply == "ok\n";
+    }
+
+    // True once the other end has closed the connection.
+    static bool closedByPeer(int fd)
+    {
+        char byte;
+        const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+        return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+    static int openDescriptors(qint64 pid)
+    {
+        return int(QDir(u"/proc/%1/fd"_s.arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+    }
+
+    // Another local user, played by a child that drops to an unused uid: it holds a lock and listens at
+    // the names given, and writes whatever reaches it into heard.
+    struct Squatter
+    {
+        pid_t pid = -1;
+        QString heard;
+    };
+    static constexpr uid_t otherUser = 54321;
+
+    static Squatter squat(const QStringList &locks, const QStringList &sockets, const QString &heard)
+    {
+        Squatter squatter;
+        squatter.heard = heard;
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return squatter;
+        const QList<QByteArray> lockNames = [&] {
+            QList<QByteArray> names;
+            for (const QString &l : locks)
+                names.append(QFile::encodeName(l));
+            return names;
+        }();
+        const QList<QByteArray> socketNames = [&] {
+            QList<QByteArray> names;
+            for (const QString &s : sockets)
+                names.append(QFile::encodeName(s));
+            return names;
+        }();
+        const QByteArray heardName = QFile::encodeName(heard);
+        const QByteArray host = QSysInfo::machineHostName().toUtf8();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            if (::setgid(otherUser) != 0 || ::setuid(otherUser) != 0)
+                ::_exit(2);
+            ::umask(0);
+            for (const QByteArray &name : lockNames) {
+                // Both kinds of lock: a lock-file record naming this live process, and an flock.
+                const int fd = ::open(name.constData(), O_RDWR | O_CREAT, 0644);
+                const QByteArray record = QByteArray::number(::getpid()) + "\ninstance_tests\n" + host + "\n";
+                [[maybe_unused]] const auto written = ::write(fd, record.constData(), size_t(record.size()));
+                ::flock(fd, LOCK_EX | LOCK_NB);
+            }
+            std::vector<int> listeners;
+            for (const QByteArray &name : socketNames) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                qstrncpy(address.sun_path, name.constData(), sizeof address.sun_path);
+                ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+                ::chmod(name.constData(), 0777);
+                ::listen(fd, 16);
+                listeners.push_back(fd);
+            }
+            [[maybe_unused]] const auto told = ::write(ready[1], "r", 1);
+            std::vector<pollfd> watch;
+            for (int fd : listeners)
+                watch.push_back({fd, POLLIN, 0});
+            for (;;) {
+                if (::poll(watch.data(), watch.size(), -1) <= 0)
+                    continue;
+                for (const pollfd &w : watch) {
+                    if (!(w.revents & POLLIN))
+                        continue;
+                    const int peer = ::accept(w.fd, nullptr, nullptr);
+                    char buffer[64];
+                    pollfd p{peer, POLLIN, 0};
+                    const ssize_t got = ::poll(&p, 1, 1000) == 1 ? ::read(peer, buffer, sizeof buffer) : 0;
+                    const int out = ::open(heardName.constData(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+                    [[maybe_unused]] const auto logged = ::write(out, "connection:", 11);
+                    if (got > 0)
+                        [[maybe_unused]] const auto copied = ::write(out, buffer, size_t(got));
+                    ::close(out);
+                    ::close(peer);
+                }
+            }
+        }
+        ::close(ready[1]);
+        char byte;
+        if (child > 0 && ::read(ready[0], &byte, 1) == 1)
+            squatter.pid = child;
+        ::close(ready[0]);
+        return squatter;
+    }
+
+    static void endSquatter(const Squatter &squatter)
+    {
+        if (squatter.pid > 0) {
+            ::kill(squatter.pid, SIGKILL);
+            ::waitpid(squatter.pid, nullptr, 0);
+        }
+    }
+#endif
+
 private slots:
     void init()
     {
@@ -89,6 +251,145 @@ private slots:
         QCOMPARE(QFileInfo(ini).lastModified(), stamp);
         stop(*first);
     }
+
+#ifdef Q_OS_UNIX
+    // With no runtime folder, the shared temporary folder holds another user's files at every name the
+    // program might use there, a live lock and a listener among them.
+    void anotherUserInTheSharedFolderCannotStopItOrHearIt()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to play a second local user");
+        // The other user must be able to reach the shared folder.
+        ::chmod(QFile::encodeName(dir->path()).constData(), 0711);
+        const QString tmp = dir->filePath(u"tmp"_s);
+        QVERIFY(QDir().mkpath(tmp));
+        ::chmod(QFile::encodeName(tmp).constData(), 01777);
+        const QString cache = dir->filePath(u"cache"_s);
+        environment.remove(u"XDG_RUNTIME_DIR"_s);
+        environment.insert(u"TMPDIR"_s, tmp);
+        environment.insert(u"XDG_CACHE_HOME"_s, cache);
+        // The folders the other user made, with their lock and socket in them.
+        const QString own = tmp + u"/tessaly-%1"_s.arg(::geteuid());
+        const QString runtime = tmp + u"/runtime-root"_s;
+        for (const QString &folder : {own, runtime}) {
+            QVERIFY(QDir().mkpath(folder));
+            ::chmod(QFile::encodeName(folder).constData(), 0777);
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), otherUser, otherUser), 0);
+        }
+        const QString heard = dir->filePath(u"heard"_s);
+        const Squatter squatter = squat({tmp + u"/tessaly.lock"_s, own + u"/tessaly.lock"_s},
+                                        {tmp + u"/tessaly.socket"_s, own + u"/tessaly.socket"_s}, heard);
+        QVERIFY(squatter.pid > 0);
+        auto guard = qScopeGuard([&] { endSquatter(squatter); });
+        const QStringList othersFiles = {own + u"/tessaly.lock"_s, own + u"/tessaly.socket"_s,
+                                         tmp + u"/tessaly.lock"_s, tmp + u"/tessaly.socket"_s};
+        struct stat info {};
+        for (const QString &path : othersFiles) {
+            QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+            QCOMPARE(info.st_uid, otherUser);
+        }
+
+        auto first = start();
+        QVERIFY(first->waitForStarted());
+        QVERIFY2(!first->waitForFinished(2000), "ended at start");
+        // Its lock and socket went to a folder of its own in the user's cache folder.
+        const QString socket = cache + u"/tessaly-%1/tessaly.socket"_s.arg(QSysInfo::machineHostName());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+        QCOMPARE(::lstat(QFile::encodeName(QFileInfo(socket).path()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0700u);
+        QVERIFY(raiseAnswered(socket));
+
+        // A second copy finds the first and ends.
+        auto second = start();
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(first->state(), QProcess::Running);
+        QVERIFY2(!QFile::exists(heard), "the other user's listener got a request");
+        // The other user's files are as they were.
+        for (const QString &path : othersFiles) {
+            QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+            QCOMPARE(info.st_uid, otherUser);
+        }
+        stop(*first);
+    }
+
+#ifdef Q_OS_LINUX
+    // More idle connections than the program may hold files: it keeps a bounded number, drops the idle
+    // ones, answers a real request afterwards and still saves its settings at exit.
+    void idleConnectionsDoNotUseUpItsDescriptors()
+    {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        if (limit.rlim_max < 4096)
+            QSKIP("the test needs more descriptors than the program has");
+        const rlimit saved = limit;
+        limit.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+        auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+        // The program starts with the ordinary limit, as a user's session gives it.
+        auto first = std::make_unique<QProcess>();
+        first->setProcessEnvironment(environment);
+        first->setProgram(u"/bin/sh"_s);
+        first->setArguments({u"-c"_s, u"ulimit -n 1024 && exec \"$0\""_s, exe});
+        first->start();
+        QVERIFY(first->waitForStarted());
+        const QString socket = dir->filePath(u"runtime/tessaly.socket"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+
+        std::vector<int> idle;
+        for (int i = 0; i < 1060; ++i)
+            if (const int fd = connectTo(socket); fd >= 0)
+                idle.push_back(fd);
+        auto closeIdle = qScopeGuard([&] {
+            for (int fd : idle)
+                ::close(fd);
+        });
+        QTest::qWait(200);
+        QVERIFY2(openDescriptors(first->processId()) < 100,
+                 qPrintable(u"%1 descriptors open"_s.arg(openDescriptors(first->processId()))));
+        // The idle ones are dropped, however many got through.
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(idle.begin(), idle.end(), closedByPeer), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(raiseAnswered(socket), 10000);
+
+        ::kill(pid_t(first->processId()), SIGTERM);
+        QVERIFY(first->waitForFinished(10000));
+        QFile ini(dir->filePath(u"Tessaly.ini"_s));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(readValue(QString::fromUtf8(ini.readAll()), u"Window"_s, u"Width"_s), u"7200"_s);
+    }
+
+    // A failed accept (no descriptor free for a moment) leaves the program listening.
+    void acceptErrorLeavesItListening()
+    {
+        auto first = start();
+        QVERIFY(first->waitForStarted());
+        const QString socket = dir->filePath(u"runtime/tessaly.socket"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+        // One request served first, so that all the serving code has run once with descriptors to spare
+        // (a sanitizer's first look at an object needs some).
+        const int served = connectTo(socket);
+        QVERIFY(served >= 0);
+        QCOMPARE(::send(served, "raise\n", 6, MSG_NOSIGNAL), ssize_t(6));
+        QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(served), 10000);
+        ::close(served);
+        const pid_t pid = pid_t(first->processId());
+        rlimit normal{};
+        QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, nullptr, &normal), 0);
+        rlimit tight = normal;
+        tight.rlim_cur = rlim_t(openDescriptors(pid));
+        QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, &tight, nullptr), 0);
+        const int waiting = connectTo(socket);
+        QVERIFY(waiting >= 0);
+        // Time enough for the program to try the accept, and fail.
+        QTest::qWait(500);
+        QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, &normal, nullptr), 0);
+        ::close(waiting);
+        QVERIFY2(QFile::exists(socket), "the socket is gone");
+        QTRY_VERIFY_WITH_TIMEOUT(raiseAnswered(socket), 10000);
+        stop(*first);
+    }
+#endif
+#endif
 
     void lockOfACrashedCopyDoesNotBlock()
     {

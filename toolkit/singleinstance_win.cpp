@@ -1,0 +1,153 @@
+// The guard on Windows: a lock file in the user's own runtime folder and Qt's local server (a named pipe
+// that only this user may open) named after that folder.
+#include "toolkit/singleinstance.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+namespace toolkit {
+
+namespace {
+
+constexpr QByteArrayView raiseRequest = "raise\n";
+constexpr QByteArrayView raiseAnswer = "ok\n";
+constexpr int requestTimeoutMs = 1000;
+constexpr int maxConnections = 8;
+constexpr int notifyDeadlineMs = 3000;
+
+} // namespace
+
+InstancePlaces defaultInstancePlaces()
+{
+    return {QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), QDir::tempPath(), QString()};
+}
+
+class SingleInstance::Guard : public QObject
+{
+public:
+    Guard(SingleInstance *owner, const QString &key, const InstancePlaces &places)
+        : owner(owner), key(key), places(places)
+    {
+    }
+
+    Claim claim()
+    {
+        for (const QString &folder : {places.runtimeFolder, places.tempFolder}) {
+            if (folder.isEmpty() || !QDir().mkpath(folder))
+                continue;
+            lock = std::make_unique<QLockFile>(QDir(folder).filePath(key + QStringLiteral(".lock")));
+            // A lock whose owner process is gone counts as stale and is taken over; a live owner's never is.
+            lock->setStaleLockTime(0);
+            serverName = QDir(folder).filePath(key + QStringLiteral(".socket"));
+            const QDeadlineTimer deadline(notifyDeadlineMs);
+            for (;;) {
+                if (lock->tryLock(0)) {
+                    chosenFolder = folder;
+                    listen();
+                    return Claim::Running;
+                }
+                if (lock->error() != QLockFile::LockFailedError)
+                    break;
+                if (sendRaise() || deadline.hasExpired()) {
+                    chosenFolder = folder;
+                    return Claim::AnotherRuns;
+                }
+                QThread::msleep(50);
+            }
+        }
+        return Claim::NoPrivateFolder;
+    }
+
+    QString chosenFolder;
+
+private:
+    bool sendRaise()
+    {
+        QLocalSocket socket;
+        socket.connectToServer(serverName);
+        if (!socket.waitForConnected(200))
+            return false;
+        socket.write(raiseRequest.data(), raiseRequest.size());
+        QByteArray answer;
+        while (answer.size() < raiseAnswer.size() && socket.waitForReadyRead(1000))
+            answer += socket.read(raiseAnswer.size() - answer.size());
+        return answer == raiseAnswer;
+    }
+
+    void listen()
+    {
+        server = new QLocalServer(this);
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+        server->setMaxPendingConnections(maxConnections);
+        QLocalServer::removeServer(serverName);
+        if (!server->listen(serverName))
+            return;
+        connect(server, &QLocalServer::newConnection, this, &Guard::acceptPending);
+    }
+
+    void acceptPending()
+    {
+        while (live < maxConnections && server->hasPendingConnections()) {
+            QLocalSocket *peer = server->nextPendingConnection();
+            ++live;
+            QPointer<QLocalSocket> guarded(peer);
+            connect(peer, &QLocalSocket::disconnected, this, [this, peer] {
+                --live;
+                peer->deleteLater();
+                acceptPending();
+            });
+            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+                const QByteArray data = peer->read(raiseRequest.size());
+                if (data == raiseRequest) {
+                    peer->write(raiseAnswer.data(), raiseAnswer.size());
+                    peer->flush();
+                    emit owner->activationRequested();
+                }
+                peer->disconnectFromServer();
+            });
+            QTimer::singleShot(requestTimeoutMs, peer, [guarded] {
+                if (guarded)
+                    guarded->abort();
+            });
+        }
+    }
+
+    SingleInstance *owner;
+    QString key;
+    InstancePlaces places;
+    QString serverName;
+    std::unique_ptr<QLockFile> lock;
+    QLocalServer *server = nullptr;
+    int live = 0;
+};
+
+SingleInstance::SingleInstance(const QString &key, QObject *parent)
+    : SingleInstance(key, defaultInstancePlaces(), parent)
+{
+}
+
+SingleInstance::SingleInstance(const QString &key, const InstancePlaces &places, QObject *parent)
+    : QObject(parent), guard(std::make_unique<Guard>(this, key, places))
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+SingleInstance::Claim SingleInstance::claim()
+{
+    return guard->claim();
+}
+
+QString SingleInstance::folder() const
+{
+    return guard->chosenFolder;
+}
+
+} // namespace toolkit
