@@ -67,6 +67,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow()
 {
+    // QWidget's destructor moves the focus on, after this class has gone.
+    disconnect(qApp, &QApplication::focusChanged, this, &MainWindow::noteFocusedControl);
     saveSettings();
 }
 
@@ -220,8 +222,10 @@ void MainWindow::connectEvents()
     });
     connect(selectAllAction, &QAction::triggered, this, &MainWindow::selectAll);
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::noteFocusedControl);
+    // The menu bar too: while it waits for keys after Alt, the edit keys still follow the last control.
     for (QWidget *control : {static_cast<QWidget *>(memberBox), static_cast<QWidget *>(divideValueBox),
-                             static_cast<QWidget *>(resultBox), static_cast<QWidget *>(generateButton)})
+                             static_cast<QWidget *>(resultBox), static_cast<QWidget *>(generateButton),
+                             static_cast<QWidget *>(menuBar())})
         control->installEventFilter(this);
     connect(clearMembersAction, &QAction::triggered, this, [this] { memberBox->setPlainText(QString()); });
     connect(clearDivideValueAction, &QAction::triggered, this, [this] { divideValueBox->setText(QString()); });

@@ -537,6 +537,23 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), memberBox());
     }
 
+    // After Alt alone the menu bar holds the focus, waiting for a menu's key; the edit keys still act on the
+    // box the user was in.
+    void editKeysFollowTheLastControlWhileTheMenuBarWaits()
+    {
+        QApplication::clipboard()->clear();
+        memberBox()->setPlainText(u"alpha beta"_s);
+        memberBox()->setFocus();
+        QTextCursor cursor = memberBox()->textCursor();
+        cursor.setPosition(6);
+        cursor.setPosition(10, QTextCursor::KeepAnchor);
+        memberBox()->setTextCursor(cursor);
+        QTest::keyClick(memberBox(), Qt::Key_Alt, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), form->menuBar());
+        QTest::keyClick(form->menuBar(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), u"beta"_s);
+    }
+
     void copyAndCutPutPlainTextOnly_data()
     {
         QTest::addColumn<QString>("box");
