@@ -40,6 +40,7 @@ bench: build
 	@$(BUILD)/bench/engine_bench
 	@$(BUILD)/bench/repeats_bench $(REPEATS_ARGS)
 	@QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 $(BUILD)/bench/window_bench
+	@QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 $(BUILD)/bench/present_bench
 
 install: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
