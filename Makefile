@@ -37,6 +37,7 @@ test-fast: build
 bench: build
 	@$(BUILD)/bench/engine_bench
 	@QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 $(BUILD)/bench/window_bench
+	@$(BUILD)/bench/startup_bench
 
 install: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
