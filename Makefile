@@ -4,6 +4,8 @@ TYPE  ?= RelWithDebInfo
 PREFIX ?= /usr/local
 JOBS  ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# e.g. REPEATS_ARGS="--cases=15/5,16/4 --seeds=3" for a quick subset of the rounds benchmark
+REPEATS_ARGS ?=
 FUZZ_TARGETS := fuzz_draw fuzz_numeric fuzz_profile
 
 .PHONY: all deps configure build run test test-fast bench install clean fuzz test-sanitize
@@ -36,6 +38,7 @@ test-fast: build
 
 bench: build
 	@$(BUILD)/bench/engine_bench
+	@$(BUILD)/bench/repeats_bench $(REPEATS_ARGS)
 	@QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 $(BUILD)/bench/window_bench
 	@$(BUILD)/bench/startup_bench
 

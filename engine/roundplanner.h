@@ -1,0 +1,40 @@
+// Planning future repeat-free rounds ahead of the draws: an affine-grid or freedom-guided greedy start,
+// then local search on the conflicts.
+#pragma once
+
+#include "engine/repeatavoidance.h"
+
+namespace engine {
+
+// Index-level schedule: for each round the people slot by slot, the groups in the plan's order.
+using SlotRound = std::vector<int>;
+
+struct PlannerStats
+{
+    qint64 steps = 0;
+    bool cancelled = false;
+    bool reachedTarget = false;
+};
+
+// The most rounds worth planning: for the smallest group size s, what the person with the least freedom left
+// (others they have not met) can still take, ⌊freedom / (s − 1)⌋, capped by what a block keeps.
+int plannedRoundBound(int people, const QList<int> &sizes, const PairCounts &history);
+
+// Index-level planner. history holds the pairs met in drawn rounds; start is an earlier schedule to go on
+// from (rounds that clash are dropped). Returns a schedule in which no pair meets twice and no pair of the
+// history meets again, extended one round at a time up to maxRounds.
+std::vector<SlotRound> planSchedule(int people, const QList<int> &sizes, const PairCounts &history,
+                                    const std::vector<SlotRound> &start, int maxRounds, quint64 seed,
+                                    const SearchBudget &budget, PlannerStats *stats = nullptr);
+
+// Extends and improves the planned rounds for these members and sizes, consistent with the drawn rounds.
+// maxRounds below 0 plans up to plannedRoundBound. Plans nothing when the names repeat or the plan has
+// nothing to avoid.
+QList<Round> planRounds(const QStringList &members, const QList<int> &sizes, const DrawHistory &history,
+                        quint64 seed, const SearchBudget &budget, int maxRounds = -1,
+                        PlannerStats *stats = nullptr);
+
+// Planner budget of one run.
+inline constexpr qint64 PlannerCpuNanoseconds = 30'000'000'000;
+
+} // namespace engine
