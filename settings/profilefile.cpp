@@ -603,4 +603,22 @@ QString truncateUtf8(QStringView text, qsizetype maxBytes)
     return text.first(i).toString();
 }
 
+QString truncateJapaneseCodePage(QStringView text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i].unicode();
+        const bool halfWidthKatakana = c >= 0xFF61 && c <= 0xFF9F;
+        const qsizetype size = c < 0x80 || halfWidthKatakana ? 1 : 2;
+        const qsizetype units =
+            QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        i += units;
+    }
+    return text.first(i).toString();
+}
+
 } // namespace settings

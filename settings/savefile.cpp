@@ -6,6 +6,7 @@
 #ifdef Q_OS_WIN
 #include <QDir>
 
+#include <string>
 #include <windows.h>
 #else
 #include <cerrno>

@@ -25,21 +25,25 @@ QString settingsPathBeside(const QString &exeFolder, const QString &exeFileName)
     return path + QStringLiteral(".ini");
 }
 
-QString settingsPath(const QString &exeFolder, const QString &exeFileName, const QString &userConfigFolder)
+SettingsFiles settingsFiles(const QString &exeFolder, const QString &exeFileName,
+                            const QString &userConfigFolder)
 {
     const QString beside = settingsPathBeside(exeFolder, exeFileName);
     const QFileInfo file(beside);
-    const bool writable = file.exists() ? file.isWritable() : QFileInfo(exeFolder).isWritable();
-    if (writable || userConfigFolder.isEmpty())
-        return beside;
-    QDir().mkpath(userConfigFolder);
-    return settingsPathBeside(userConfigFolder, exeFileName);
+    // The save replaces the file through a new one beside it, so it is the folder that must take files.
+    const QString folder = file.isSymLink() ? QFileInfo(file.symLinkTarget()).absolutePath() : exeFolder;
+    const bool savable = QFileInfo(folder).isWritable() && (!file.exists() || file.isWritable());
+    if (savable || userConfigFolder.isEmpty())
+        return {beside, beside};
+    const QString own = settingsPathBeside(userConfigFolder, exeFileName);
+    return {QFileInfo::exists(own) ? own : beside, own};
 }
 
 namespace {
 
 constexpr qint32 anyLow = std::numeric_limits<qint32>::min();
 constexpr qint32 anyHigh = std::numeric_limits<qint32>::max();
+// The face name's limit, in bytes of the Japanese code page.
 constexpr int nameMaxBytes = 31;
 
 qint32 storedBoolean(bool on)
@@ -83,8 +87,20 @@ struct SettingRow
     QStringView key;
     std::function<void(const SettingRow &row, const QString &path, const Defaults &defaults, StoredSettings &into)>
         read;
-    std::function<void(const SettingRow &row, const QString &path, const SettingsToWrite &from)> write;
+    // keptFrom: where a value that stays as stored is taken from, when not from the file being edited.
+    std::function<void(const SettingRow &row, ProfileEdit &edit, const SettingsToWrite &from,
+                       const QString &keptFrom)>
+        write;
 };
+
+void keepStoredValue(const SettingRow &row, ProfileEdit &edit, const QString &keptFrom)
+{
+    // No stored value holds a line break, so this default can only mean the key is missing.
+    const QString missing = QStringLiteral("\n");
+    const QString stored = readProfileString(keptFrom, row.section, row.key, missing, 1 << 16);
+    if (stored != missing)
+        edit.writeString(row.section, row.key, stored);
+}
 
 using Written = std::optional<qint32>; // nullopt: the stored value stays
 
@@ -93,29 +109,36 @@ SettingRow numberRow(QStringView section, QStringView key, std::function<qint32(
                      qint32 low, qint32 high, std::function<void(StoredSettings &, qint32)> store,
                      std::function<Written(const SettingsToWrite &)> value)
 {
-    return {section, key,
-            [=](const SettingRow &row, const QString &path, const Defaults &defaults, StoredSettings &into) {
-                const qint32 fallbackValue = fallback(defaults);
-                const qint32 read = readProfileInt(path, row.section, row.key, fallbackValue);
-                store(into, read < low || read > high ? fallbackValue : read);
-            },
-            [=](const SettingRow &row, const QString &path, const SettingsToWrite &from) {
-                if (const Written written = value(from))
-                    writeProfileInt(path, row.section, row.key, *written);
-            }};
+    return {
+        section, key,
+        [=](const SettingRow &row, const QString &path, const Defaults &defaults, StoredSettings &into) {
+            const qint32 fallbackValue = fallback(defaults);
+            const qint32 read = readProfileInt(path, row.section, row.key, fallbackValue);
+            store(into, read < low || read > high ? fallbackValue : read);
+        },
+        [=](const SettingRow &row, ProfileEdit &edit, const SettingsToWrite &from, const QString &keptFrom) {
+            if (const Written written = value(from))
+                edit.writeInt(row.section, row.key, *written);
+            else if (!keptFrom.isEmpty())
+                keepStoredValue(row, edit, keptFrom);
+        }};
 }
 
-// The face name: text of at most nameMaxBytes UTF-8 bytes; an empty one reads as the current face.
+// The face name: text of at most nameMaxBytes code page bytes; an empty one reads as the current face.
 SettingRow faceNameRow(QStringView section, QStringView key)
 {
     return {section, key,
             [](const SettingRow &row, const QString &path, const Defaults &defaults, StoredSettings &into) {
-                const QString fallback = truncateUtf8(defaults.currentFont.name, nameMaxBytes);
-                const QString name = readProfileString(path, row.section, row.key, fallback, nameMaxBytes + 1);
+                const QString fallback = truncateJapaneseCodePage(defaults.currentFont.name, nameMaxBytes);
+                // A character takes at most 4 UTF-8 bytes and at least 1 code page byte.
+                const QString stored =
+                    readProfileString(path, row.section, row.key, fallback, 4 * nameMaxBytes + 1);
+                const QString name = truncateJapaneseCodePage(stored, nameMaxBytes);
                 into.font.name = name.isEmpty() ? fallback : name;
             },
-            [](const SettingRow &row, const QString &path, const SettingsToWrite &from) {
-                writeProfileString(path, row.section, row.key, truncateUtf8(from.font.name, nameMaxBytes));
+            [](const SettingRow &row, ProfileEdit &edit, const SettingsToWrite &from, const QString &) {
+                edit.writeString(row.section, row.key,
+                                 truncateJapaneseCodePage(from.font.name, nameMaxBytes));
             }};
 }
 
@@ -210,10 +233,23 @@ StoredSettings readSettings(const QString &path, const ScreenFacts &screen, cons
     return settings;
 }
 
-void writeSettings(const QString &path, const SettingsToWrite &values)
+bool writeSettings(const SettingsFiles &files, const SettingsToWrite &values)
 {
+    // The first save to the user's own file: what the user left alone stays as it was read, from the other
+    // file.
+    const bool firstOwnSave = files.readPath != files.savePath && !QFileInfo::exists(files.savePath);
+    const QString keptFrom = firstOwnSave ? files.readPath : QString();
+    ProfileEdit edit(files.savePath);
     for (const SettingRow &row : schema())
-        row.write(row, path, values);
+        row.write(row, edit, values, keptFrom);
+    if (firstOwnSave)
+        QDir().mkpath(QFileInfo(files.savePath).absolutePath());
+    return edit.save();
+}
+
+bool writeSettings(const QString &path, const SettingsToWrite &values)
+{
+    return writeSettings({path, path}, values);
 }
 
 } // namespace settings

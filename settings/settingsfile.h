@@ -11,9 +11,19 @@ namespace settings {
 // The executable's folder, a separator unless the folder already ends in one, the base name and ".ini".
 QString settingsPathBeside(const QString &exeFolder, const QString &exeFileName);
 
-// The settings file beside the executable, or, when that folder cannot be written (a system-wide
-// install), the file of the same name in userConfigFolder, which is created on demand.
-QString settingsPath(const QString &exeFolder, const QString &exeFileName, const QString &userConfigFolder);
+// Where the settings are read from and saved to. The two differ only for a read-only install whose user has
+// no file of their own yet: the file beside the executable is read until the first save makes the user's.
+struct SettingsFiles
+{
+    QString readPath;
+    QString savePath;
+};
+
+// The file beside the executable, when a save can replace it there: its folder takes new files and the file,
+// if there, may be written. Otherwise (a system-wide install) the file of the same name in userConfigFolder
+// is saved to and, once it exists, alone read. Creates nothing.
+SettingsFiles settingsFiles(const QString &exeFolder, const QString &exeFileName,
+                            const QString &userConfigFolder);
 
 struct FontSettings
 {
@@ -80,7 +90,11 @@ struct SettingsToWrite
     qint32 zeroPadding = 0;
 };
 
-// Writes key by key in the file's order; failed writes are not reported.
-void writeSettings(const QString &path, const SettingsToWrite &values);
+// Writes every key in the file's order, all in one atomic replace: the file then holds either all of the old
+// values or all of the new ones, byte for byte as writing key by key would leave it. The first save to a
+// user's own file creates its folder and keeps the values that stay as stored from the file that was read.
+// False when nothing could be saved; the window does not report it.
+bool writeSettings(const SettingsFiles &files, const SettingsToWrite &values);
+bool writeSettings(const QString &path, const SettingsToWrite &values);
 
 } // namespace settings

@@ -8,7 +8,8 @@
 
 namespace toolkit {
 
-FocusGuard::FocusGuard(QWidget *window, QList<QWidget *> boxes, QList<QWidget *> checkingControls, Check check)
+FocusGuard::FocusGuard(QWidget *window, QList<QWidget *> boxes, QList<QWidget *> checkingControls,
+                       Check check)
     : QObject(window), window(window), boxes(std::move(boxes)), checkingControls(std::move(checkingControls)),
       check(std::move(check))
 {
@@ -96,7 +97,8 @@ void FocusGuard::moveFocusQuietly(QWidget *control)
 {
     const QScopedValueRollback guard(movingFocus, true);
     control->setFocus(Qt::OtherFocusReason);
-    // A warning box took the activation; without a window manager to hand it back, the window would have none.
+    // A warning box took the activation; without a window manager to hand it back, the window would have
+    // none.
     if (!window->isActiveWindow())
         window->activateWindow();
 }

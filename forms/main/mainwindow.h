@@ -4,6 +4,7 @@
 #include "engine/divisionplan.h"
 #include "engine/memberlist.h"
 #include "engine/resultwriter.h"
+#include "settings/settingsfile.h"
 
 #include <QMainWindow>
 #include <array>
@@ -118,7 +119,7 @@ private:
     engine::ResultWriter writer;
     bool drawing = false;
 
-    QString settingsFile;
+    settings::SettingsFiles settingsFiles;
     qint32 zeroPaddingValue = 0;
     QRect loadedOuter; // the stored rectangle, re-applied once the window frame is known
     bool frameSettled = false;

@@ -228,7 +228,8 @@ void MainWindow::connectEvents()
 
 void MainWindow::loadSettings()
 {
-    settingsFile = settings::settingsPath(toolkit::appFolder(), toolkit::exeFileName(), toolkit::userConfigFolder());
+    settingsFiles =
+        settings::settingsFiles(toolkit::appFolder(), toolkit::exeFileName(), toolkit::userConfigFolder());
     toolkit::setHelpFilePath(toolkit::joinPath(toolkit::appFolder(), u"Tessaly.hlp"_s));
     const QRect work = toolkit::workArea();
     setWindowTitle(toolkit::productName());
@@ -241,7 +242,7 @@ void MainWindow::loadSettings()
     screen.workRight = work.left() + work.width();
     screen.workBottom = work.top() + work.height();
     const settings::StoredSettings stored =
-        settings::readSettings(settingsFile, screen, fontSettingsOf(resultBox->font()));
+        settings::readSettings(settingsFiles.readPath, screen, fontSettingsOf(resultBox->font()));
 
     loadedOuter = QRect(toolkit::twipsToPixelsX(stored.posX), toolkit::twipsToPixelsY(stored.posY),
                         toolkit::twipsToPixelsX(stored.width), toolkit::twipsToPixelsY(stored.height));
@@ -343,7 +344,7 @@ void MainWindow::saveSettings()
     values.font = fontSettingsOf(resultBox->font());
     values.color = toolkit::foreColor(resultBox);
     values.zeroPadding = zeroPaddingValue;
-    settings::writeSettings(settingsFile, values);
+    settings::writeSettings(settingsFiles, values);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

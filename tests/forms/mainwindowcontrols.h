@@ -19,18 +19,27 @@ protected:
     std::unique_ptr<MainWindow> form;
 
     QLabel *memberLabel() const { return child<QLabel>(form.get(), QStringLiteral("memberLabel")); }
-    QPlainTextEdit *memberBox() const { return child<QPlainTextEdit>(form.get(), QStringLiteral("memberBox")); }
+    QPlainTextEdit *memberBox() const
+    {
+        return child<QPlainTextEdit>(form.get(), QStringLiteral("memberBox"));
+    }
     toolkit::MouseLabel *divideLabel() const
     {
         return child<toolkit::MouseLabel>(form.get(), QStringLiteral("divideLabel"));
     }
-    QLineEdit *divideValueBox() const { return child<QLineEdit>(form.get(), QStringLiteral("divideValueBox")); }
+    QLineEdit *divideValueBox() const
+    {
+        return child<QLineEdit>(form.get(), QStringLiteral("divideValueBox"));
+    }
     toolkit::CommandButton *generateButton() const
     {
         return child<toolkit::CommandButton>(form.get(), QStringLiteral("generateButton"));
     }
     QLabel *resultLabel() const { return child<QLabel>(form.get(), QStringLiteral("resultLabel")); }
-    QPlainTextEdit *resultBox() const { return child<QPlainTextEdit>(form.get(), QStringLiteral("resultBox")); }
+    QPlainTextEdit *resultBox() const
+    {
+        return child<QPlainTextEdit>(form.get(), QStringLiteral("resultBox"));
+    }
     toolkit::IntervalTimer *drawTimer() const
     {
         return child<toolkit::IntervalTimer>(form.get(), QStringLiteral("drawTimer"));
@@ -38,8 +47,9 @@ protected:
     // 0 the dark line, 1 the light one below it.
     toolkit::SeparatorLine *separatorLine(int index) const
     {
-        return child<toolkit::SeparatorLine>(form.get(), index == 0 ? QStringLiteral("separatorShadowLine")
-                                                                    : QStringLiteral("separatorHighlightLine"));
+        return child<toolkit::SeparatorLine>(form.get(), index == 0
+                                                             ? QStringLiteral("separatorShadowLine")
+                                                             : QStringLiteral("separatorHighlightLine"));
     }
 
     QMenu *menu(const QString &name) const { return child<QMenu>(form.get(), name); }
@@ -48,7 +58,8 @@ protected:
     // By engine::DivideMode: 0 the number of groups, 1 the minimum members, 2 the maximum members.
     QAction *divideModeAction(int mode) const
     {
-        const std::array<QString, 3> names{QStringLiteral("groupCountAction"), QStringLiteral("minimumMembersAction"),
+        const std::array<QString, 3> names{QStringLiteral("groupCountAction"),
+                                           QStringLiteral("minimumMembersAction"),
                                            QStringLiteral("maximumMembersAction")};
         return action(names.at(mode));
     }

@@ -86,11 +86,21 @@ public:
         return names;
     }
 
+    // What the file system allocates at a time.
+    static qsizetype pageSize()
+    {
+#ifdef Q_OS_LINUX
+        return qsizetype(::sysconf(_SC_PAGESIZE));
+#else
+        return 4096;
+#endif
+    }
+
     // Takes every free page but the given number, one page-sized file at a time.
     bool fill(int pagesLeft = 0)
     {
 #ifdef Q_OS_LINUX
-        const QByteArray page(qsizetype(::sysconf(_SC_PAGESIZE)), 'f');
+        const QByteArray page(pageSize(), 'f');
         QStringList fillers;
         for (int i = 0;; ++i) {
             const QString name = m_dir.filePath(QStringLiteral(".filler/%1").arg(i));
@@ -117,6 +127,73 @@ public:
 private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
+};
+
+// Makes a folder refuse new files, while the given file in it (if any) stays writable. An ordinary user gets
+// this from the folder's permission bits; root, whom those do not bind, from a read-only bind mount of the
+// folder with the file bound in again from a writable copy (Linux). isReadOnly() is false where neither works.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &folder, const QString &writableName = {}) : m_folder(folder)
+    {
+        m_permissions = QFile::permissions(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser);
+        if (refusesNewFiles())
+            return;
+        QFile::setPermissions(folder, m_permissions);
+#ifdef Q_OS_LINUX
+        const QByteArray target = QFile::encodeName(folder);
+        m_folderMounted = ::mount(target.constData(), target.constData(), nullptr, MS_BIND, nullptr) == 0;
+        if (!m_folderMounted ||
+            ::mount(nullptr, target.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            return;
+        if (!writableName.isEmpty()) {
+            const QString copy = m_spare.filePath(writableName);
+            m_file = QDir(folder).filePath(writableName);
+            m_fileMounted = QFile::copy(m_file, copy) &&
+                            ::mount(QFile::encodeName(copy).constData(), QFile::encodeName(m_file).constData(),
+                                    nullptr, MS_BIND, nullptr) == 0;
+            if (!m_fileMounted)
+                return;
+        }
+#else
+        Q_UNUSED(writableName);
+#endif
+    }
+
+    ~ReadOnlyFolder()
+    {
+#ifdef Q_OS_LINUX
+        if (m_fileMounted)
+            ::umount2(QFile::encodeName(m_file).constData(), MNT_DETACH);
+        if (m_folderMounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+#endif
+        QFile::setPermissions(m_folder, m_permissions);
+    }
+
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+    bool isReadOnly() const { return refusesNewFiles(); }
+
+private:
+    bool refusesNewFiles() const
+    {
+        QFile probe(QDir(m_folder).filePath(QStringLiteral(".probe")));
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return true;
+        probe.remove();
+        return false;
+    }
+
+    QString m_folder;
+    QString m_file;
+    QFile::Permissions m_permissions;
+    QTemporaryDir m_spare;
+    bool m_folderMounted = false;
+    bool m_fileMounted = false;
 };
 
 #ifdef Q_OS_WIN

@@ -11,12 +11,14 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace settings;
 using settings::test::fileBytes;
 using settings::test::platformBreak;
 using settings::test::putFile;
+using settings::test::SmallFilesystem;
 
 namespace settings {
 
@@ -83,32 +85,100 @@ TEST(SettingsPath, IsTheExecutableNameWithIniInItsFolder)
     }
 }
 
-TEST_F(SettingsFile, SettingsMoveToTheUserFolderWhenTheProgramFolderIsNotWritable)
+TEST_F(SettingsFile, SettingsStayBesideAProgramWhoseFolderTakesFiles)
 {
     const QString user = dir.filePath(u"config/Tessaly"_s);
-    EXPECT_EQ(settingsPath(dir.path(), u"Tessaly"_s, user), dir.filePath(u"Tessaly.ini"_s));
-    EXPECT_FALSE(QFileInfo::exists(user));
-
-    // A program folder that cannot take a file (here: one that is not there at all).
-    const QString gone = dir.filePath(u"missing"_s);
-    const QString redirected = settingsPath(gone, u"Tessaly"_s, user);
-    EXPECT_EQ(redirected, user + u"/Tessaly.ini"_s);
-    EXPECT_TRUE(QFileInfo(user).isDir());
-    SettingsToWrite values;
-    values.width = 9000;
-    writeSettings(redirected, values);
-    EXPECT_EQ(readSettings(redirected, fullHd, defaultFont).width, 9000);
-
-    // A read-only folder; root writes anyway, so this half needs an ordinary user.
-    const QString locked = dir.filePath(u"locked"_s);
-    ASSERT_TRUE(QDir().mkpath(locked));
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-    if (QFileInfo(locked).isWritable()) {
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "running as a user who can write into read-only folders";
+    const QString beside = dir.filePath(u"Tessaly.ini"_s);
+    for (const bool present : {false, true}) {
+        if (present) {
+            ASSERT_TRUE(putFile(beside, "[Divide]\nMode=1\n"));
+        }
+        const SettingsFiles files = settingsFiles(dir.path(), u"Tessaly"_s, user);
+        EXPECT_EQ(files.readPath, beside);
+        EXPECT_EQ(files.savePath, beside);
     }
-    EXPECT_EQ(settingsPath(locked, u"Tessaly"_s, user), user + u"/Tessaly.ini"_s);
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // No user folder to go to: beside the program, whatever the folder.
+    const SettingsFiles nowhere = settingsFiles(dir.filePath(u"missing"_s), u"Tessaly"_s, QString());
+    EXPECT_EQ(nowhere.savePath, dir.filePath(u"missing/Tessaly.ini"_s));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"config"_s)));
+}
+
+// A read-only install: the administrator's file beside the program is read until the user's own exists;
+// every save goes to the user's own file, whose folder only the first save creates.
+TEST_F(SettingsFile, ReadOnlyInstallReadsTheProgramsFileUntilTheUsersOwnExists)
+{
+    enum class Lock
+    {
+        MissingFolder,
+        ReadOnlyFolder,
+        WritableFileInReadOnlyFolder
+    };
+    const std::pair<const char *, Lock> cases[] = {
+        {"program folder not there", Lock::MissingFolder},
+        {"read-only folder", Lock::ReadOnlyFolder},
+        {"writable file in a read-only folder", Lock::WritableFileInReadOnlyFolder},
+    };
+    const QByteArray administrators =
+        "; set up by the administrator\n[Divide]\nMode=2\nValue=7\n[DispRate]\nTrain=4\n";
+    for (const auto &[what, lock] : cases) {
+        SCOPED_TRACE(what);
+        QTemporaryDir root;
+        const QString program = root.filePath(u"program"_s);
+        const QString beside = root.filePath(u"program/Tessaly.ini"_s);
+        const QString userFolder = root.filePath(u"config/Tessaly"_s);
+        const QString own = userFolder + u"/Tessaly.ini"_s;
+        std::optional<test::ReadOnlyFolder> locked;
+        if (lock != Lock::MissingFolder) {
+            ASSERT_TRUE(QDir().mkpath(program));
+            ASSERT_TRUE(putFile(beside, administrators));
+            locked.emplace(program,
+                           lock == Lock::WritableFileInReadOnlyFolder ? u"Tessaly.ini"_s : QString());
+            if (!locked->isReadOnly())
+                GTEST_SKIP() << "no way here to make a folder refuse new files";
+            if (lock == Lock::WritableFileInReadOnlyFolder) {
+                ASSERT_TRUE(QFileInfo(beside).isWritable());
+            }
+        }
+
+        const SettingsFiles first = settingsFiles(program, u"Tessaly"_s, userFolder);
+        EXPECT_EQ(first.readPath, beside);
+        EXPECT_EQ(first.savePath, own);
+        EXPECT_FALSE(QFileInfo::exists(root.filePath(u"config"_s))) << "choosing creates nothing";
+        const StoredSettings administered = readSettings(first.readPath, fullHd, defaultFont);
+        if (lock != Lock::MissingFolder) {
+            EXPECT_EQ(administered.divideMode, 2);
+            EXPECT_EQ(administered.divideValue, 7);
+            EXPECT_EQ(administered.pace, 4);
+        }
+
+        // The user changes the mode and empties the value box: the value read stays.
+        SettingsToWrite w;
+        w.width = 9000;
+        w.divideMode = 1;
+        EXPECT_TRUE(writeSettings(first, w));
+        if (lock != Lock::MissingFolder) {
+            EXPECT_EQ(fileBytes(beside), administrators);
+        }
+
+        const SettingsFiles later = settingsFiles(program, u"Tessaly"_s, userFolder);
+        EXPECT_EQ(later.readPath, own);
+        EXPECT_EQ(later.savePath, own);
+        const StoredSettings users = readSettings(later.readPath, fullHd, defaultFont);
+        EXPECT_EQ(users.width, 9000);
+        EXPECT_EQ(users.divideMode, 1);
+        EXPECT_EQ(users.divideValue, lock == Lock::MissingFolder ? 1 : 7);
+        EXPECT_EQ(users.pace, lock == Lock::MissingFolder ? 3 : 4);
+
+        // From now on the user's file alone counts, even where the administrator's says otherwise.
+        w.divideValueText = u"3"_s;
+        EXPECT_TRUE(writeSettings(later, w));
+        EXPECT_EQ(readSettings(settingsFiles(program, u"Tessaly"_s, userFolder).readPath, fullHd, defaultFont)
+                      .divideValue,
+                  3);
+        if (lock != Lock::MissingFolder) {
+            EXPECT_EQ(fileBytes(beside), administrators);
+        }
+    }
 }
 
 TEST(DefaultPosition, CentresTheDefaultSizeInTheWorkAreaExtent)
@@ -308,14 +378,23 @@ TEST_F(SettingsFile, ValueIsTheNumberAtTheStartOfTheBox)
     }
 }
 
-TEST_F(SettingsFile, NameIsCutToThirtyOneBytes)
+TEST_F(SettingsFile, NameIsCutToThirtyOneBytesOfTheJapaneseCodePage)
 {
+    const QString emoji = u"\U0001F600"_s;
     const std::pair<QString, QString> cases[] = {
         {QString(40, u'n'), QString(31, u'n')},
         {QString(31, u'n'), QString(31, u'n')},
-        {u"ゴシック体ゴシック体ゴシ"_s, u"ゴシック体ゴシック体"_s},
-        {u"a"_s + QString(10, u'字'), u"a"_s + QString(10, u'字')},
-        {u"ab"_s + QString(10, u'字'), u"ab"_s + QString(9, u'字')},
+        // Full-width characters take two bytes each: twelve or fifteen fit whole.
+        {u"ゴシック体ゴシック体ゴシ"_s, u"ゴシック体ゴシック体ゴシ"_s},
+        {QString(15, u'字'), QString(15, u'字')},
+        {QString(16, u'字'), QString(15, u'字')},
+        {u"a"_s + QString(16, u'字'), u"a"_s + QString(15, u'字')},
+        {u"ab"_s + QString(16, u'字'), u"ab"_s + QString(14, u'字')},
+        {QString(32, u'ｺ'), QString(31, u'ｺ')},
+        {u"ｺﾞｼｯｸ"_s + QString(13, u'字'), u"ｺﾞｼｯｸ"_s + QString(13, u'字')},
+        // A character the code page lacks counts two bytes and is kept; a pair is never split.
+        {QString(15, u'한') + u"x"_s, QString(15, u'한') + u"x"_s},
+        {u"a"_s + emoji.repeated(16), u"a"_s + emoji.repeated(15)},
     };
     for (const auto &[name, stored] : cases) {
         SCOPED_TRACE(name.toStdString());
@@ -324,6 +403,14 @@ TEST_F(SettingsFile, NameIsCutToThirtyOneBytes)
         writeSettings(path(), w);
         EXPECT_EQ(readProfileString(path(), u"DispFont", u"Name", u""_s, 1000), stored);
         EXPECT_EQ(read().font.name, stored);
+
+        // A longer name put in by hand, and a current face without a stored one, are cut alike.
+        ASSERT_TRUE(putFile(path(), "[DispFont]\nName=" + name.toUtf8() + "\n"));
+        EXPECT_EQ(read().font.name, stored);
+        ASSERT_TRUE(QFile::remove(path()));
+        FontSettings current = defaultFont;
+        current.name = name;
+        EXPECT_EQ(read(current).font.name, stored);
     }
 }
 
@@ -434,6 +521,44 @@ TEST_F(SettingsFile, BooleansDefaultToTheCurrentFlags)
     EXPECT_TRUE(s.font.italic);
     EXPECT_TRUE(s.font.strikeOut);
     EXPECT_FALSE(s.font.underline);
+}
+
+// A file just short of a page, on a disk with one page left: each save needs a page beside the old file, so
+// the window's keys fit while the file stays within a page, and the sections the save adds do not.
+TEST(SettingsOnANearlyFullDisk, EveryKeyKeepsItsOldValueOrEveryKeyTakesItsNewOne)
+{
+    SmallFilesystem disk(64);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "mounting a small file system needs root on Linux";
+    const QString path = disk.filePath(u"Tessaly.ini"_s);
+    const QByteArray keys = "[Window]\nPosX=1\nPosY=2\nWidth=3\nHeight=4\nWindowState=0\n";
+    const qsizetype padding = SmallFilesystem::pageSize() - 30 - keys.size();
+    const QByteArray before = keys + "; " + QByteArray(padding - 3, 'x') + "\n";
+    ASSERT_TRUE(putFile(path, before));
+    ASSERT_TRUE(disk.fill(1));
+
+    SettingsToWrite w;
+    w.posX = 10800;
+    w.posY = 5100;
+    w.width = 7200;
+    w.height = 5400;
+    w.divideMode = 0;
+    w.divideValueText = u"1"_s;
+    w.pace = 3;
+    w.font = defaultFont;
+    EXPECT_FALSE(writeSettings(path, w));
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(disk.entries(), QStringList{u"Tessaly.ini"_s});
+
+    // With room, the same save takes every new value at once.
+    ASSERT_TRUE(QDir(disk.filePath(u".filler"_s)).removeRecursively());
+    EXPECT_TRUE(writeSettings(path, w));
+    const StoredSettings after = readSettings(path, fullHd, defaultFont);
+    EXPECT_EQ(after.posX, 10800);
+    EXPECT_EQ(after.height, 5400);
+    EXPECT_EQ(after.pace, 3);
+    EXPECT_EQ(after.zeroPadding, 0);
+    EXPECT_TRUE(fileBytes(path).startsWith("[Window]\nPosX=10800\nPosY=5100\nWidth=7200\nHeight=5400\n"));
 }
 
 TEST_F(SettingsFile, HandEditedFileKeepsEverythingElse)

@@ -6,8 +6,7 @@
 #include <QTest>
 
 // The named child; a missing one fails the test at once rather than crashing it later.
-template <typename T>
-T *child(const QObject *parent, const QString &name)
+template <typename T> T *child(const QObject *parent, const QString &name)
 {
     T *found = parent->findChild<T *>(name);
     if (!found)

@@ -29,8 +29,8 @@ struct GuardedWindow
         check = new QCheckBox(u"&Zero"_s, &window);
         ok = new QPushButton(u"OK"_s, &window);
         cancel = new QPushButton(u"Cancel"_s, &window);
-        for (QWidget *control : {static_cast<QWidget *>(check), static_cast<QWidget *>(ok),
-                                 static_cast<QWidget *>(cancel)})
+        for (QWidget *control :
+             {static_cast<QWidget *>(check), static_cast<QWidget *>(ok), static_cast<QWidget *>(cancel)})
             layout->addWidget(control);
         QObject::connect(ok, &QPushButton::clicked, &window, [this] { ++okClicks; });
         guard = new toolkit::FocusGuard(&window, {boxes[0], boxes[1]}, {check, ok}, [this](int box) {
@@ -52,7 +52,19 @@ struct GuardedWindow
     int okClicks = 0;
 };
 
+// A move away from the first box, which holds text.
+struct MoveCase
+{
+    QString text{};
+    QString move{};       // "tab", "alt Z", "click ok", "click check" or "click cancel"
+    QList<int> checked{}; // the boxes checked, in order
+    int focusAfter = 0;   // 0, 1: a box; 2 the check box; 3 OK; 4 Cancel
+    int okClicks = 0;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(MoveCase)
 
 class FocusGuardTest : public QObject
 {
@@ -61,28 +73,22 @@ class FocusGuardTest : public QObject
 private slots:
     void movesThatRunTheCheck_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("move");
-        QTest::addColumn<QList<int>>("checked");
-        QTest::addColumn<int>("focusAfter"); // 0, 1: a box; 2 the check box; 3 OK; 4 Cancel
-        QTest::addColumn<int>("okClicks");
-        QTest::newRow("empty, Tab to the other box") << QString() << u"tab"_s << QList<int>{0} << 0 << 0;
-        QTest::newRow("empty, click OK") << QString() << u"click ok"_s << QList<int>{0} << 0 << 0;
-        QTest::newRow("empty, click the check box") << QString() << u"click check"_s << QList<int>{0} << 0 << 0;
-        QTest::newRow("empty, access key of the check box")
-            << QString() << u"alt Z"_s << QList<int>{0} << 0 << 0;
-        QTest::newRow("empty, click Cancel") << QString() << u"click cancel"_s << QList<int>() << 4 << 0;
-        QTest::newRow("filled, click OK") << u"5"_s << u"click ok"_s << QList<int>{0} << 3 << 1;
-        QTest::newRow("filled, Tab") << u"5"_s << u"tab"_s << QList<int>{0} << 1 << 0;
+        QTest::addColumn<MoveCase>("c");
+        QTest::newRow("empty, Tab to the other box") << MoveCase{.move = u"tab"_s, .checked = {0}};
+        QTest::newRow("empty, click OK") << MoveCase{.move = u"click ok"_s, .checked = {0}};
+        QTest::newRow("empty, click the check box") << MoveCase{.move = u"click check"_s, .checked = {0}};
+        QTest::newRow("empty, access key of the check box") << MoveCase{.move = u"alt Z"_s, .checked = {0}};
+        QTest::newRow("empty, click Cancel") << MoveCase{.move = u"click cancel"_s, .focusAfter = 4};
+        QTest::newRow("filled, click OK") << MoveCase{
+            .text = u"5"_s, .move = u"click ok"_s, .checked = {0}, .focusAfter = 3, .okClicks = 1};
+        QTest::newRow("filled, Tab") << MoveCase{
+            .text = u"5"_s, .move = u"tab"_s, .checked = {0}, .focusAfter = 1};
     }
 
     void movesThatRunTheCheck()
     {
-        QFETCH(QString, text);
-        QFETCH(QString, move);
-        QFETCH(QList<int>, checked);
-        QFETCH(int, focusAfter);
-        QFETCH(int, okClicks);
+        QFETCH(MoveCase, c);
+        const auto &[text, move, checked, focusAfter, okClicks] = c;
         TestSeams seams;
         GuardedWindow w;
         w.window.show();

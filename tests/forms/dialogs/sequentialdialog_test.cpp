@@ -78,9 +78,20 @@ struct OkCase
     int zeroPaddingOut = 0;
 };
 
+// Moves away from the first box: what it holds, the keys and clicks, and where the focus ends.
+struct LeaveCase
+{
+    QString first{};
+    QStringList actions{}; // "tab", "backtab", "alt X" or "click <objectName>"
+    QStringList messages{};
+    QString focusAfter{}; // empty: the dialog has closed
+    bool checked = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(OkCase)
+Q_DECLARE_METATYPE(LeaveCase)
 
 class SequentialDialogTest : public QObject
 {
@@ -250,48 +261,40 @@ void SequentialDialogTest::okPress()
 // OK) the check runs and a failure keeps the focus and swallows the click; Cancel causes none.
 void SequentialDialogTest::leavingTheFirstBox_data()
 {
-    QTest::addColumn<QString>("first");
-    QTest::addColumn<QStringList>("actions");
-    QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<QString>("focusAfter"); // empty: the dialog has closed
-    QTest::addColumn<bool>("checked");
-
-    QTest::newRow("empty, Tab") << QString() << QStringList{u"tab"_s} << QStringList{emptyFirst}
-                                << u"firstNumberBox"_s << false;
+    QTest::addColumn<LeaveCase>("c");
+    QTest::newRow("empty, Tab")
+        << LeaveCase{.actions = {u"tab"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
     QTest::newRow("empty, click last box")
-        << QString() << QStringList{u"click lastNumberBox"_s} << QStringList{emptyFirst} << u"firstNumberBox"_s << false;
+        << LeaveCase{.actions = {u"click lastNumberBox"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
     QTest::newRow("empty, click check box")
-        << QString() << QStringList{u"click zeroPaddingCheck"_s} << QStringList{emptyFirst} << u"firstNumberBox"_s << false;
-    QTest::newRow("empty, click OK") << QString() << QStringList{u"click okButton"_s}
-                                     << QStringList{emptyFirst} << u"firstNumberBox"_s << false;
-    QTest::newRow("empty, Alt+L") << QString() << QStringList{u"alt L"_s} << QStringList{emptyFirst}
-                                  << u"firstNumberBox"_s << false;
-    QTest::newRow("empty, Alt+Z") << QString() << QStringList{u"alt Z"_s} << QStringList{emptyFirst}
-                                  << u"firstNumberBox"_s << false;
+        << LeaveCase{.actions = {u"click zeroPaddingCheck"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
+    QTest::newRow("empty, click OK")
+        << LeaveCase{.actions = {u"click okButton"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
+    QTest::newRow("empty, Alt+L")
+        << LeaveCase{.actions = {u"alt L"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
+    QTest::newRow("empty, Alt+Z")
+        << LeaveCase{.actions = {u"alt Z"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
     QTest::newRow("empty, click Cancel")
-        << QString() << QStringList{u"click cancelButton"_s} << QStringList() << QString() << false;
+        << LeaveCase{.actions = {u"click cancelButton"_s}};
     QTest::newRow("empty, Shift+Tab to Cancel")
-        << QString() << QStringList{u"backtab"_s} << QStringList() << u"cancelButton"_s << false;
+        << LeaveCase{.actions = {u"backtab"_s}, .focusAfter = u"cancelButton"_s};
     QTest::newRow("empty, Shift+Tab past Cancel to OK")
-        << QString() << QStringList{u"backtab"_s, u"backtab"_s} << QStringList{emptyFirst} << u"firstNumberBox"_s
-        << false;
-    QTest::newRow("too far, Tab") << u"99999999"_s << QStringList{u"tab"_s} << QStringList{tooMany}
-                                  << u"firstNumberBox"_s << false;
-    QTest::newRow("12, Tab") << u"12"_s << QStringList{u"tab"_s} << QStringList() << u"lastNumberBox"_s << false;
+        << LeaveCase{.actions = {u"backtab"_s, u"backtab"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
+    QTest::newRow("too far, Tab")
+        << LeaveCase{.first = u"99999999"_s, .actions = {u"tab"_s}, .messages = {tooMany}, .focusAfter = u"firstNumberBox"_s};
+    QTest::newRow("12, Tab")
+        << LeaveCase{.first = u"12"_s, .actions = {u"tab"_s}, .focusAfter = u"lastNumberBox"_s};
     QTest::newRow("12, click check box")
-        << u"12"_s << QStringList{u"click zeroPaddingCheck"_s} << QStringList() << u"zeroPaddingCheck"_s << true;
-    QTest::newRow("12, Alt+Z") << u"12"_s << QStringList{u"alt Z"_s} << QStringList() << u"zeroPaddingCheck"_s << true;
-    QTest::newRow("12, click OK") << u"12"_s << QStringList{u"click okButton"_s} << QStringList{emptyLast}
-                                  << u"lastNumberBox"_s << false;
+        << LeaveCase{.first = u"12"_s, .actions = {u"click zeroPaddingCheck"_s}, .focusAfter = u"zeroPaddingCheck"_s, .checked = true};
+    QTest::newRow("12, Alt+Z")
+        << LeaveCase{.first = u"12"_s, .actions = {u"alt Z"_s}, .focusAfter = u"zeroPaddingCheck"_s, .checked = true};
+    QTest::newRow("12, click OK")
+        << LeaveCase{.first = u"12"_s, .actions = {u"click okButton"_s}, .messages = {emptyLast}, .focusAfter = u"lastNumberBox"_s};
 }
 
 void SequentialDialogTest::leavingTheFirstBox()
 {
-    QFETCH(QString, first);
-    QFETCH(QStringList, actions);
-    QFETCH(QStringList, messages);
-    QFETCH(QString, focusAfter);
-    QFETCH(bool, checked);
+    QFETCH(LeaveCase, c);
 
     TestSeams seams;
     OwnerWindow owner;
@@ -300,9 +303,9 @@ void SequentialDialogTest::leavingTheFirstBox()
     SequentialDialog form(&owner.window, owner.memberBox, &zeroPadding);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QTest::keyClicks(numberBox(&form, 0), first);
+    QTest::keyClicks(numberBox(&form, 0), c.first);
 
-    for (const QString &action : actions) {
+    for (const QString &action : c.actions) {
         if (action == u"tab"_s)
             QTest::keyClick(focused(), Qt::Key_Tab);
         else if (action == u"backtab"_s)
@@ -315,15 +318,15 @@ void SequentialDialogTest::leavingTheFirstBox()
     // An access key clicks the check box a moment after the key, as a pressed button shows.
     QTest::qWait(200);
 
-    QCOMPARE(seams.texts(), messages);
-    QCOMPARE(zeroPaddingCheck(&form)->isChecked(), checked);
+    QCOMPARE(seams.texts(), c.messages);
+    QCOMPARE(zeroPaddingCheck(&form)->isChecked(), c.checked);
     QCOMPARE(toolkit::textAsCrLf(owner.memberBox), previousList);
-    if (focusAfter.isEmpty()) {
+    if (c.focusAfter.isEmpty()) {
         QVERIFY(!form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
     } else {
         QVERIFY(form.isVisible());
-        QCOMPARE(focusedName(), focusAfter);
+        QCOMPARE(focusedName(), c.focusAfter);
     }
 }
 

@@ -407,7 +407,7 @@ private slots:
     void killedDuringShutdownWritesLeavesAWholeFile()
     {
         // Every value here is one the program corrects, so each key it writes changes: a key that reads
-        // neither old nor new would mean a torn file.
+        // neither old nor new would mean a torn file, and some keys old beside others new a save cut short.
         const QByteArray old = "[Window]\nPosX=300\nPosY=450\nWidth=3000\nHeight=3000\nWindowState=7\n"
                                "[Divide]\nMode=9\nValue=5\n[DispRate]\nTrain=8\n"
                                "[DispFont]\nName=\nItalic=5\nSize=5000\nStrikethru=4\nUnderline=3\nWeight=9000\n"
@@ -451,6 +451,8 @@ private slots:
         for (int round = 0; round < 40; ++round) {
             writeOld();
             QFile ini(iniPath);
+            // A killed copy leaves its socket; waiting for this copy's own makes the signal find it running.
+            QFile::remove(dir->filePath(u"runtime/tessaly.socket"_s));
             auto app = start();
             QVERIFY(app->waitForStarted());
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir->filePath(u"runtime/tessaly.socket"_s)), 10000);
@@ -462,18 +464,39 @@ private slots:
             QVERIFY(ini.open(QIODevice::ReadOnly));
             const QString text = QString::fromUtf8(ini.readAll());
             ini.close();
+            int changed = 0;
+            int changing = 0;
             for (const Key &k : keys) {
                 const QString value = readValue(text, QString::fromLatin1(k.section), QString::fromLatin1(k.key));
                 QVERIFY2(value == k.before || value == k.after,
                          qPrintable(u"%1=%2 in\n%3"_s.arg(QString::fromLatin1(k.key), value, text)));
+                changing += k.before != k.after;
+                changed += k.before != k.after && value == k.after;
             }
-            const QString width = readValue(text, u"Window"_s, u"Width"_s);
-            sawOld += width == u"3000"_s;
-            sawNew += width == u"7200"_s;
+            QVERIFY2(changed == 0 || changed == changing,
+                     qPrintable(u"%1 of %2 keys new in\n%3"_s.arg(changed).arg(changing).arg(text)));
+            sawOld += changed == 0;
+            sawNew += changed == changing;
+            // A kill may leave the save's one temporary file, which the next save replaces; nothing else.
+            QStringList names = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
+            names.removeOne(u".Tessaly.ini.saving"_s);
+            QCOMPARE(names, (QStringList{u"Tessaly"_s, u"Tessaly.ini"_s}));
         }
         // The kills landed both before and after the writes, or the test proved nothing.
         QVERIFY(sawOld > 0);
         QVERIFY(sawNew > 0);
+
+        // An undisturbed save replaces what a kill left.
+        writeOld();
+        QFile::remove(dir->filePath(u"runtime/tessaly.socket"_s));
+        auto last = start();
+        QVERIFY(last->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir->filePath(u"runtime/tessaly.socket"_s)), 10000);
+        ::kill(pid_t(last->processId()), SIGTERM);
+        QVERIFY(last->waitForFinished(10000));
+        QCOMPARE(last->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"Tessaly"_s, u"Tessaly.ini"_s}));
     }
 
     void twoAtOnceTenTimesOverRunOneAndWriteOnce()

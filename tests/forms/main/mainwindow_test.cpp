@@ -2,19 +2,20 @@
 #include "engine/random.h"
 #include "forms/main/application.h"
 #include "forms/main/mainwindow.h"
-#include "tests/forms/mainwindowcontrols.h"
-#include "tests/support/seams.h"
-#include "tests/forms/zerosource.h"
+#include "forms/sequential/sequentialdialog.h"
 #include "settings/profilefile.h"
+#include "tests/forms/mainwindowcontrols.h"
+#include "tests/forms/zerosource.h"
+#include "tests/settings/filehelpers.h"
+#include "tests/support/seams.h"
 #include "toolkit/appinfo.h"
 #include "toolkit/colors.h"
 #include "toolkit/controls.h"
 #include "toolkit/editbox.h"
-#include "forms/sequential/sequentialdialog.h"
 #include "toolkit/helpviewer.h"
 #include "toolkit/messages.h"
-#include "toolkit/shell.h"
 #include "toolkit/screen.h"
+#include "toolkit/shell.h"
 #include "toolkit/window.h"
 
 #include <QAccessible>
@@ -22,18 +23,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
-#include <QPushButton>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtMath>
 #include <QTest>
+#include <QtMath>
 #include <deque>
 #include <memory>
 
@@ -788,6 +791,49 @@ private slots:
         QCOMPARE(g.weight(), QFont::Bold);
         QCOMPARE(toolkit::foreColor(resultBox()), 0x0000ffu);
         QCOMPARE(form->zeroPadding(), 1);
+    }
+
+    void readOnlyInstallAppliesTheAdministratorsFileAndSavesToTheUsersOwn()
+    {
+        closeForm();
+        const QString program = dir->filePath(u"program"_s);
+        const QString beside = dir->filePath(u"program/Tessaly.ini"_s);
+        const QString own = dir->filePath(u"config/Tessaly/Tessaly.ini"_s);
+        const QByteArray administrators = "[Divide]\nMode=2\nValue=7\n[DispRate]\nTrain=4\n";
+        QVERIFY(QDir().mkpath(program));
+        QVERIFY(settings::test::putFile(beside, administrators));
+        const QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            if (oldConfigHome.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", oldConfigHome);
+        });
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir->filePath(u"config"_s)));
+        toolkit::setAppLocationForTesting(program, u"Tessaly"_s);
+        const settings::test::ReadOnlyFolder locked(program);
+        if (!locked.isReadOnly())
+            QSKIP("no way here to make a folder refuse new files");
+
+        openForm();
+        QVERIFY(divideModeAction(2)->isChecked());
+        QCOMPARE(divideValueBox()->text(), u"7"_s);
+        QVERIFY(paceAction(4)->isChecked());
+        QVERIFY(!QFileInfo::exists(dir->filePath(u"config"_s)));
+        paceAction(1)->trigger();
+        closeForm();
+        QCOMPARE(settings::test::fileBytes(beside), administrators);
+        QCOMPARE(settings::readProfileInt(own, u"Divide", u"Mode", -1), 2);
+        QCOMPARE(settings::readProfileInt(own, u"Divide", u"Value", -1), 7);
+        QCOMPARE(settings::readProfileInt(own, u"DispRate", u"Train", -1), 1);
+
+        // From now on the user's own file alone is read.
+        QVERIFY(settings::writeProfileInt(own, u"Divide", u"Value", 12));
+        openForm();
+        QCOMPARE(divideValueBox()->text(), u"12"_s);
+        QVERIFY(paceAction(1)->isChecked());
+        closeForm();
+        QCOMPARE(settings::test::fileBytes(beside), administrators);
     }
 
     void emptyDivideValueKeepsTheStoredOne()
