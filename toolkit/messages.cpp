@@ -14,6 +14,12 @@ WarningHandler &warningHandler()
     return handler;
 }
 
+QPointer<QWidget> &warningOwner()
+{
+    static QPointer<QWidget> owner;
+    return owner;
+}
+
 ModalHandler &modalHandler()
 {
     static ModalHandler handler;
@@ -26,6 +32,7 @@ void showWarning(QWidget *form, const QString &text)
 {
     const QString title = form ? form->window()->windowTitle() : QString();
     if (warningHandler()) {
+        warningOwner() = form;
         warningHandler()(title, text);
         return;
     }
@@ -51,6 +58,11 @@ int showModal(QDialog *dialog)
 void setWarningHandler(WarningHandler handler)
 {
     warningHandler() = std::move(handler);
+}
+
+QWidget *lastWarningOwner()
+{
+    return warningOwner();
 }
 
 void setModalHandler(ModalHandler handler)

@@ -20,6 +20,8 @@ int showModal(QDialog *dialog);
 using WarningHandler = std::function<void(const QString &title, const QString &text)>;
 using ModalHandler = std::function<void(QDialog *dialog)>;
 void setWarningHandler(WarningHandler handler);
+// The window the last warning answered by the handler was raised over, for tests of where warnings appear.
+QWidget *lastWarningOwner();
 void setModalHandler(ModalHandler handler);
 
 } // namespace toolkit

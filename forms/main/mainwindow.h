@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class Presentation;
 
 namespace toolkit {
 class CommandButton;
@@ -73,6 +74,11 @@ private:
     void selectAll();
     void enterSequentialNumbers();
 
+    // The presentation view (mainwindow_present.cpp).
+    void createPresentation();
+    void openOrLeavePresentation();
+    QWidget *warningOwner();
+
     // The View, Help and File menus (mainwindow_menus.cpp).
     void chooseDivideMode(int mode);
     void choosePace(int pace);
@@ -109,6 +115,7 @@ private:
     QMenu *paceMenu = nullptr;
     std::array<QAction *, 4> paceActions{}; // pace 1 (fastest) to 4 at 0 to 3
     QAction *resultFontAction = nullptr;
+    QAction *presentAction = nullptr;
     QMenu *helpMenu = nullptr;
     QAction *helpTopicsAction = nullptr;
     QAction *webPageAction = nullptr;
@@ -118,6 +125,7 @@ private:
     engine::DivisionPlan plan;
     engine::ResultWriter writer;
     bool drawing = false;
+    Presentation *presentation = nullptr;
 
     settings::SettingsFiles settingsFiles;
     qint32 zeroPaddingValue = 0;

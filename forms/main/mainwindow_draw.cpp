@@ -3,6 +3,8 @@
 
 #include "engine/numeric.h"
 #include "engine/random.h"
+#include "engine/repeatavoidance.h"
+#include "forms/present/presentation.h"
 #include "resources/strings.h"
 #include "toolkit/appinfo.h"
 #include "toolkit/controls.h"
@@ -28,12 +30,13 @@ void MainWindow::stop()
     drawTimer->setInterval(0);
     generateButton->setCancel(false);
     generateButton->setText(toolkit::loadText(resources::GenerateText));
+    presentation->drawEnded();
 }
 
 void MainWindow::generate()
 {
     if (const auto warning = engine::parseMembers(toolkit::textAsCrLf(memberBox), memberList)) {
-        toolkit::showWarning(this, *warning);
+        toolkit::showWarning(warningOwner(), *warning);
         return;
     }
     const qint16 mode = checkedDivideMode();
@@ -55,17 +58,21 @@ void MainWindow::generate()
     writer.start(plan);
     // With no pace marked (only a damaged settings file does that) the middle pace stands in.
     const qint16 pace = checkedPace();
-    drawTimer->setInterval(engine::intervalForPace(pace > 0 ? pace : 3));
+    const qint32 interval = engine::intervalForPace(pace > 0 ? pace : 3);
+    presentation->drawStarted(engine::groupSizes(plan), memberList.members, interval);
+    drawTimer->setInterval(interval);
 }
 
 void MainWindow::showRangeWarning(qint32 lo, qint32 hi)
 {
-    toolkit::showWarning(this, engine::rangeWarningText(divideLabel->text(), lo, hi));
+    toolkit::showWarning(warningOwner(), engine::rangeWarningText(divideLabel->text(), lo, hi));
 }
 
 void MainWindow::writeNextName()
 {
+    const qint32 next = writer.nextMember;
     const engine::TickResult tick = writer.tick(memberList, plan);
+    presentation->nameWritten(memberList.members.value(next));
     if (tick.ended)
         stop();
     toolkit::replaceSelection(resultBox, tick.chunk);

@@ -4,6 +4,7 @@
 #include "engine/random.h"
 #include "forms/about/aboutdialog.h"
 #include "forms/common/placement.h"
+#include "forms/present/presentation.h"
 #include "resources/strings.h"
 #include "settings/settingsfile.h"
 #include "toolkit/appinfo.h"
@@ -59,6 +60,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     createControls();
     createMenus();
     connectEvents();
+    createPresentation();
     loadSettings();
 }
 
@@ -209,7 +211,10 @@ void MainWindow::connectEvents()
         control->installEventFilter(this);
     connect(clearMembersAction, &QAction::triggered, this, [this] { memberBox->setPlainText(QString()); });
     connect(clearDivideValueAction, &QAction::triggered, this, [this] { divideValueBox->setText(QString()); });
-    connect(clearResultAction, &QAction::triggered, this, [this] { resultBox->setPlainText(QString()); });
+    connect(clearResultAction, &QAction::triggered, this, [this] {
+        resultBox->setPlainText(QString());
+        presentation->resultCleared();
+    });
     connect(sequentialAction, &QAction::triggered, this, &MainWindow::enterSequentialNumbers);
     for (int mode = 0; mode < 3; ++mode)
         connect(divideModeActions[mode], &QAction::triggered, this, [this, mode] { chooseDivideMode(mode); });

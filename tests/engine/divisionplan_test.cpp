@@ -2,6 +2,8 @@
 #include "engine/divisionplan.h"
 #include "engine/memberlist.h"
 #include "engine/numeric.h"
+#include "engine/repeatavoidance.h"
+#include "engine/resultwriter.h"
 #include "tests/support/printing.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +22,10 @@ namespace {
 const QString Captions[] = {u"グループ数(&G)"_s, u"最小人数(&I)"_s, u"最大人数(&X)"_s};
 
 // Sizes in output order: the short groups first.
-std::vector<int> groupSizes(const engine::DivisionPlan &plan)
+std::vector<int> sizesOf(const engine::DivisionPlan &plan)
 {
-    std::vector<int> sizes;
-    for (int g = 0; g < plan.groupCount; ++g)
-        sizes.push_back(g < plan.shortGroups ? plan.groupSize - 1 : plan.groupSize);
-    return sizes;
+    const QList<qint32> sizes = engine::groupSizes(plan);
+    return std::vector<int>(sizes.begin(), sizes.end());
 }
 
 struct PlanCase
@@ -69,7 +69,7 @@ TEST_P(DivisionPlanTable, GivesThePlanOrTheWarning)
         EXPECT_EQ(result.plan->groupCount, c.groupCount);
         EXPECT_EQ(result.plan->groupSize, c.groupSize);
         EXPECT_EQ(result.plan->shortGroups, c.shortGroups);
-        EXPECT_EQ(groupSizes(*result.plan), c.sizes);
+        EXPECT_EQ(sizesOf(*result.plan), c.sizes);
     } else {
         ASSERT_FALSE(result.plan.has_value());
         EXPECT_EQ(engine::rangeWarningText(Captions[c.mode], result.lo, result.hi), c.warning);
@@ -246,6 +246,37 @@ TEST(DivisionPlanSweep, EveryMemberCountModeAndValue)
         }
     }
     EXPECT_EQ(faultCount, 0) << faults.str();
+}
+
+// The sizes the presentation view lays out for must be the lines the writer writes, for every accepted plan.
+TEST(GroupSizes, AreTheLinesTheWriterWrites)
+{
+    EXPECT_EQ(engine::groupSizes({3, 4, 2}), (QList<qint32>{3, 3, 4}));
+    EXPECT_EQ(engine::groupSizes({1, 3, 0}), (QList<qint32>{3}));
+    for (qint32 n = 1; n <= 40; ++n) {
+        engine::MemberList list;
+        for (qint32 i = 0; i < n; ++i)
+            list.members.append(u"m"_s);
+        list.memberCount = n;
+        for (qint16 mode = 0; mode <= 2; ++mode)
+            for (qint16 value = 1; value <= n; ++value) {
+                const auto result = engine::makePlan(n, mode, value);
+                if (!result.plan)
+                    continue;
+                engine::ResultWriter writer;
+                writer.start(*result.plan);
+                QString text;
+                for (bool ended = false; !ended;) {
+                    const engine::TickResult tick = writer.tick(list, *result.plan);
+                    text += tick.chunk;
+                    ended = tick.ended;
+                }
+                QList<qint32> lines;
+                for (const QString &line : text.split(u"\r\n"_s, Qt::SkipEmptyParts))
+                    lines.append(qint32(line.count(u'm')));
+                EXPECT_EQ(engine::groupSizes(*result.plan), lines) << n << " members, mode " << mode << ", " << value;
+            }
+    }
 }
 
 } // namespace

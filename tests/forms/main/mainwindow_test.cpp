@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(captions(menu(u"clearMenu"_s)),
                  (QStringList{u"メンバー(&M)|"_s, u"分割条件(&D)|"_s, u"結果(&R)|"_s}));
         QCOMPARE(captions(menu(u"viewMenu"_s)), (QStringList{u"分割条件(&D)|"_s, u"-"_s, u"結果の表示速度(&R)|"_s,
-                                                       u"結果用フォント(&F)...|"_s}));
+                                                       u"結果用フォント(&F)...|"_s, u"発表用に全画面表示(&P)|F11"_s}));
         QCOMPARE(captions(menu(u"divideMenu"_s)),
                  (QStringList{u"グループ数(&G)|"_s, u"最小人数(&I)|"_s, u"最大人数(&X)|"_s}));
         QCOMPARE(captions(menu(u"paceMenu"_s)),

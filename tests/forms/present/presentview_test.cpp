@@ -1,0 +1,341 @@
+// The presentation view on its own: the fit rule over screens and plans, and the view following a draw.
+#include "forms/present/presentlayout.h"
+#include "forms/present/presentview.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QFont resultFace()
+{
+    return QFont(u"MS UI Gothic"_s, 12);
+}
+
+// Names cycling through the lengths 1 to maxChars, of full-width characters, all distinct.
+QStringList fullWidthNames(int count, int maxChars)
+{
+    static const QString pool = u"佐藤鈴木高橋田中伊藤渡辺山本中村小林加藤吉田山田佐々木山口松本井上木村林斎清水"_s;
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        QString name;
+        const int length = 1 + i % maxChars;
+        for (int c = 0; c < length; ++c)
+            name += pool.at((i * 7 + c * 13 + i / pool.size()) % pool.size());
+        names.append(name + QString());
+    }
+    return names;
+}
+
+// Group sizes as the plan writes them: the short groups first.
+QList<int> groupSizes(int members, int groups)
+{
+    QList<int> sizes;
+    const int size = (members + groups - 1) / groups;
+    const int shortGroups = groups * size - members;
+    for (int g = 0; g < groups; ++g)
+        sizes.append(g < shortGroups ? size - 1 : size);
+    return sizes;
+}
+
+bool inside(const QRectF &inner, const QRectF &outer)
+{
+    constexpr qreal slack = 1e-6;
+    return inner.left() >= outer.left() - slack && inner.top() >= outer.top() - slack
+           && inner.right() <= outer.right() + slack && inner.bottom() <= outer.bottom() + slack;
+}
+
+bool overlap(const QRectF &a, const QRectF &b)
+{
+    return a.intersected(b).width() > 1e-6 && a.intersected(b).height() > 1e-6;
+}
+
+} // namespace
+
+class PresentViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fitLeavesNothingClippedOrOverlapping_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<int>("members");
+        QTest::addColumn<int>("groups");
+        QTest::addColumn<int>("maxChars");
+        QTest::addColumn<int>("atLeast");  // pixels the names must reach
+        QTest::addColumn<bool>("mayCut");  // whether a name may be cut with an ellipsis
+
+        QTest::newRow("40 in 8 groups, full HD") << QSize(1920, 1080) << 40 << 8 << 4 << 48 << false;
+        QTest::newRow("2048 in 128 groups, full HD") << QSize(1920, 1080) << 2048 << 128 << 4 << 12 << false;
+        QTest::newRow("2048 in one group, full HD") << QSize(1920, 1080) << 2048 << 1 << 4 << 12 << false;
+        QTest::newRow("3 in one group, full HD") << QSize(1920, 1080) << 3 << 1 << 4 << 100 << false;
+        QTest::newRow("30 in one group, 720p") << QSize(1280, 720) << 30 << 1 << 4 << 40 << false;
+        QTest::newRow("7 in 4 groups, 4:3") << QSize(1024, 768) << 7 << 4 << 4 << 60 << false;
+        QTest::newRow("100 in 10 groups, portrait") << QSize(1080, 1920) << 100 << 10 << 4 << 30 << false;
+        QTest::newRow("500 in 128 groups, 4K") << QSize(3840, 2160) << 500 << 128 << 4 << 30 << false;
+        QTest::newRow("2048 in 128 groups, small screen") << QSize(1024, 768) << 2048 << 128 << 4 << 12 << true;
+        QTest::newRow("128 groups of one, full HD") << QSize(1920, 1080) << 128 << 128 << 4 << 30 << false;
+    }
+
+    void fitLeavesNothingClippedOrOverlapping()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(int, members);
+        QFETCH(int, groups);
+        QFETCH(int, maxChars);
+        QFETCH(int, atLeast);
+        QFETCH(bool, mayCut);
+
+        const QStringList names = fullWidthNames(members, maxChars);
+        const QList<int> sizes = groupSizes(members, groups);
+        PresentLayout layout;
+        layout.fit(QSizeF(screen), sizes, resultFace(), PresentLayout::widestName(names, resultFace()));
+
+        QVERIFY2(layout.pixelSize() >= atLeast, qPrintable(u"%1 px"_s.arg(layout.pixelSize())));
+        QCOMPARE(layout.hasHeaders(), groups > 1);
+        const QRectF area(QPointF(0, 0), QSizeF(screen));
+        const QFontMetricsF nameMetrics(layout.nameFont());
+        const QFontMetricsF headerMetrics(layout.headerFont());
+        int cut = 0;
+        int next = 0;
+        for (int g = 0; g < groups; ++g) {
+            const QRectF card = layout.cardRect(g);
+            QVERIFY2(inside(card, area), qPrintable(u"card %1 leaves the screen"_s.arg(g + 1)));
+            if (g + 1 < groups) {
+                QVERIFY(!overlap(card, layout.cardRect(g + 1)));
+                if (g + layout.gridColumns() < groups)
+                    QVERIFY(!overlap(card, layout.cardRect(g + layout.gridColumns())));
+            }
+            QRectF previous;
+            if (layout.hasHeaders()) {
+                previous = layout.headerRect(g);
+                QVERIFY(inside(previous, card));
+                QVERIFY(headerMetrics.horizontalAdvance(layout.shownHeader(g)) <= previous.width());
+            }
+            for (int i = 0; i < sizes.at(g); ++i, ++next) {
+                const QRectF box = layout.nameRect(g, i);
+                QVERIFY2(inside(box, card), qPrintable(u"name %1 of group %2 leaves its card"_s.arg(i).arg(g + 1)));
+                // Names go down a column, then on to the next: each box lies below or right of the one before.
+                if (!previous.isNull())
+                    QVERIFY(!overlap(box, previous));
+                if (i >= layout.rowsPerCard())
+                    QVERIFY(!overlap(box, layout.nameRect(g, i - layout.rowsPerCard())));
+                previous = box;
+                const QString shown = layout.shownName(names.at(next));
+                QVERIFY(nameMetrics.horizontalAdvance(shown) <= box.width());
+                if (shown != names.at(next)) {
+                    QVERIFY(shown.endsWith(u'…'));
+                    ++cut;
+                }
+            }
+        }
+        if (!mayCut)
+            QCOMPARE(cut, 0);
+        else
+            QCOMPARE(layout.pixelSize(), PresentLayout::minimumPixels);
+    }
+
+    void viewFollowsADraw()
+    {
+        PresentView view;
+        view.resize(1280, 720);
+        const QStringList names = fullWidthNames(10, 3);
+        const QList<int> sizes{3, 3, 4};
+        view.startDraw(sizes, PresentLayout::widestName(names, view.font()), 1000);
+        const int size = view.layout().pixelSize();
+        QCOMPARE(view.fillingGroup(), 0);
+
+        int next = 0;
+        for (int g = 0; g < 3; ++g)
+            for (int i = 0; i < sizes.at(g); ++i) {
+                view.addName(names.at(next++));
+                QCOMPARE(view.nameAt(g, i), names.at(next - 1));
+                QCOMPARE(view.namesShown(), next);
+                QCOMPARE(view.layout().pixelSize(), size);
+                QCOMPARE(view.fillingGroup(), next == 10 ? -1 : (next < 3 ? 0 : next < 6 ? 1 : 2));
+            }
+        // A name beyond the plan has no place.
+        view.addName(u"余り"_s);
+        QCOMPARE(view.namesShown(), 10);
+        view.endDraw();
+        QCOMPARE(view.fillingGroup(), -1);
+        const QString expected = u"[1]\t%1\t%2\t%3\n[2]\t%4\t%5\t%6\n[3]\t%7\t%8\t%9\t%10\n"_s.arg(
+            names[0], names[1], names[2], names[3], names[4], names[5], names[6], names[7], names[8], names[9]);
+        QCOMPARE(view.text(), expected);
+    }
+
+    void stoppedDrawUnmarksItsCard()
+    {
+        PresentView view;
+        view.resize(800, 600);
+        view.startDraw({2, 2}, u"佐藤"_s, 200);
+        view.addName(u"佐藤"_s);
+        view.addName(u"鈴木"_s);
+        QCOMPARE(view.fillingGroup(), 1);
+        view.endDraw();
+        QCOMPARE(view.fillingGroup(), -1);
+        view.addName(u"高橋"_s);
+        QCOMPARE(view.namesShown(), 2);
+    }
+
+    void singleGroupHasNoHeaderAndWrapsIntoColumns()
+    {
+        PresentView view;
+        view.resize(1920, 1080);
+        const QStringList names = fullWidthNames(200, 4);
+        view.showResult({200}, PresentLayout::widestName(names, view.font()), names);
+        QVERIFY(!view.layout().hasHeaders());
+        QVERIFY(view.layout().columnsPerCard() > 1);
+        QCOMPARE(view.fillingGroup(), -1);
+        QCOMPARE(view.text(), names.join(u'\t') + u'\n');
+        QCOMPARE(view.nameAt(0, 199), names.at(199));
+    }
+
+    void resizeRefitsWhatIsShown()
+    {
+        PresentView view;
+        view.resize(640, 480);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QStringList names = fullWidthNames(40, 4);
+        view.showResult(groupSizes(40, 8), PresentLayout::widestName(names, view.font()), names);
+        const int small = view.layout().pixelSize();
+        view.resize(1920, 1080);
+        QVERIFY(view.layout().pixelSize() > small);
+        QCOMPARE(view.namesShown(), 40);
+        QVERIFY(view.entryRect(39).bottom() <= 1080);
+    }
+
+    void clearedViewShowsNothing()
+    {
+        PresentView view;
+        view.resize(800, 600);
+        view.showResult({1, 1}, u"佐藤"_s, {u"佐藤"_s, u"鈴木"_s});
+        view.clearDraw();
+        QCOMPARE(view.namesShown(), 0);
+        QCOMPARE(view.layout().groupCount(), 0);
+        QCOMPARE(view.text(), QString());
+    }
+
+    void keysAskTheOwner_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("generateOrStop");
+        QTest::addColumn<int>("escape");
+        QTest::addColumn<int>("leave");
+        QTest::newRow("Space") << int(Qt::Key_Space) << 1 << 0 << 0;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 1 << 0 << 0;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << 1 << 0 << 0;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << 0 << 1 << 0;
+        QTest::newRow("F11") << int(Qt::Key_F11) << 0 << 0 << 1;
+        QTest::newRow("A") << int(Qt::Key_A) << 0 << 0 << 0;
+    }
+
+    void keysAskTheOwner()
+    {
+        QFETCH(int, key);
+        QFETCH(int, generateOrStop);
+        QFETCH(int, escape);
+        QFETCH(int, leave);
+        PresentView view;
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy generateSpy(&view, &PresentView::generateOrStopPressed);
+        QSignalSpy escapeSpy(&view, &PresentView::escapePressed);
+        QSignalSpy leaveSpy(&view, &PresentView::leavePressed);
+        QTest::keyClick(&view, Qt::Key(key));
+        // Held down, a key does not repeat its command.
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(&view, &repeat);
+        QCOMPARE(generateSpy.size(), generateOrStop);
+        QCOMPARE(escapeSpy.size(), escape);
+        QCOMPARE(leaveSpy.size(), leave);
+    }
+
+    void closingByTheWindowManagerAsksToLeave()
+    {
+        PresentView view;
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy leaveSpy(&view, &PresentView::leavePressed);
+        view.close();
+        QCOMPARE(leaveSpy.size(), 1);
+        QVERIFY(view.isVisible());
+    }
+
+    void openingShowsTheKeyHintAndHoldsTheScreenSaver()
+    {
+        PresentView view;
+        QCOMPARE(view.keyHintTime(), 5000);
+        view.setIdleTimes(2000, 100);
+        view.resize(800, 600);
+        QVERIFY(!view.isScreenSaverHeld());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.keyHintVisible());
+        QVERIFY(view.isScreenSaverHeld());
+        const QLabel *hint = view.findChild<QLabel *>(u"keyHint"_s);
+        QVERIFY(hint->geometry().bottom() < view.height());
+        QVERIFY(hint->geometry().top() > view.height() / 2);
+        QTRY_VERIFY(!view.keyHintVisible());
+        view.hide();
+        QVERIFY(!view.isScreenSaverHeld());
+    }
+
+    void pointerHidesWhenIdleAndReturnsOnMovement()
+    {
+        PresentView view;
+        QCOMPARE(view.pointerIdleTime(), 2000);
+        view.setIdleTimes(100, 5000);
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.cursor().shape(), Qt::BlankCursor);
+        QTest::mouseMove(&view, QPoint(100, 100));
+        QCOMPARE(view.cursor().shape(), Qt::ArrowCursor);
+        QTRY_COMPARE(view.cursor().shape(), Qt::BlankCursor);
+    }
+
+    void accessibleTextFollowsTheDraw()
+    {
+        PresentView view;
+        view.resize(800, 600);
+        view.startDraw({1, 2}, u"山田太郎"_s, 100);
+        view.addName(u"佐藤"_s);
+        view.addName(u"鈴木"_s);
+        view.addName(u"山田太郎"_s);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&view);
+        QVERIFY(face);
+        QCOMPARE(face->text(QAccessible::Name), u"結果"_s);
+        QVERIFY(face->state().readOnly);
+        QAccessibleTextInterface *text = face->textInterface();
+        QVERIFY(text);
+        const QString whole = u"[1]\t佐藤\n[2]\t鈴木\t山田太郎\n"_s;
+        QCOMPARE(text->text(0, text->characterCount()), whole);
+        // A character of a name lies in that name's box on the screen.
+        const int offset = int(whole.indexOf(u"山田"_s)) + 1;
+        const QRect box = text->characterRect(offset);
+        QVERIFY(!box.isEmpty());
+        QCOMPARE(text->offsetAtPoint(box.center()), int(whole.indexOf(u"山田"_s)));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // As the program does: the designed face is kept by name, a Japanese face stands in where it is missing.
+    QFont::insertSubstitutions(u"MS UI Gothic"_s, {u"Noto Sans CJK JP"_s});
+    app.setFont(QFont(u"MS UI Gothic"_s, 9));
+    PresentViewTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "presentview_test.moc"
