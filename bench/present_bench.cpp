@@ -1,4 +1,5 @@
-// Presentation view benchmark: the cost of each arriving name, with the painting it causes, through a long draw.
+// Presentation view benchmark: the cost of each arriving name, with the painting it causes, through a long
+// draw.
 #include "forms/present/presentview.h"
 
 #include <QApplication>

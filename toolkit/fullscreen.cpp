@@ -24,7 +24,8 @@ QScreen *screenAwayFrom(const QWidget *window)
 void showFullScreenOn(QWidget *window, QScreen *screen)
 {
     if (screen) {
-        // The window must be on the screen before it goes full screen: the platform fills the screen it is on.
+        // The window must be on the screen before it goes full screen: the platform fills the screen it is
+        // on.
         window->setGeometry(screen->geometry());
         window->winId();
         if (QWindow *handle = window->windowHandle())

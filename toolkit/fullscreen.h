@@ -8,7 +8,8 @@ class QWidget;
 
 namespace toolkit {
 
-// The first screen in the platform's order that the window is not on; the window's own when there is no other.
+// The first screen in the platform's order that the window is not on; the window's own when there is no
+// other.
 QScreen *screenAwayFrom(const QWidget *window);
 // Pure form of the choice, over a given list.
 QScreen *screenAwayFrom(const QList<QScreen *> &screens, QScreen *windowScreen);

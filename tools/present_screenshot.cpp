@@ -1,5 +1,6 @@
 // Draws 32 members into 8 groups in the real main window with the presentation view open, on one virtual
-// screen of 1280 x 720 (logical pixels, as the platform counts them) at the given scale, and saves the view halfway through the draw and at its end.
+// screen of 1280 x 720 (logical pixels, as the platform counts them) at the given scale, and saves the view
+// halfway through the draw and at its end.
 #include "forms/main/application.h"
 #include "forms/main/mainwindow.h"
 #include "forms/present/presentview.h"
@@ -43,11 +44,12 @@ int main(int argc, char **argv)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    toolkit::setTextFromCrLf(window.findChild<QPlainTextEdit *>(u"memberBox"_s),
-                             u"佐藤\r\n鈴木\r\n高橋\r\n田中\r\n伊藤\r\n渡辺\r\n山本\r\n中村\r\n小林\r\n加藤\r\n"
-                             u"吉田\r\n山田\r\n佐々木\r\n山口\r\n松本\r\n井上\r\n木村\r\n林\r\n斎藤\r\n清水\r\n"
-                             u"山崎\r\n森\r\n池田\r\n橋本\r\n阿部\r\n石川\r\n山下\r\n中島\r\n石井\r\n小川\r\n"
-                             u"前田\r\n長谷川\r\n"_s);
+    toolkit::setTextFromCrLf(
+        window.findChild<QPlainTextEdit *>(u"memberBox"_s),
+        u"佐藤\r\n鈴木\r\n高橋\r\n田中\r\n伊藤\r\n渡辺\r\n山本\r\n中村\r\n小林\r\n加藤\r\n"
+        u"吉田\r\n山田\r\n佐々木\r\n山口\r\n松本\r\n井上\r\n木村\r\n林\r\n斎藤\r\n清水\r\n"
+        u"山崎\r\n森\r\n池田\r\n橋本\r\n阿部\r\n石川\r\n山下\r\n中島\r\n石井\r\n小川\r\n"
+        u"前田\r\n長谷川\r\n"_s);
     window.findChild<QAction *>(u"groupCountAction"_s)->trigger();
     window.findChild<QLineEdit *>(u"divideValueBox"_s)->setText(u"8"_s);
     window.findChild<QAction *>(u"pace4Action"_s)->trigger();

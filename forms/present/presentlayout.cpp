@@ -7,7 +7,7 @@
 namespace {
 
 // Every length is a multiple of the type size, so each bound of the fit is a linear one.
-constexpr qreal linePitch = 1.2;  // CJK names read well this close; the font's box is centred in the line
+constexpr qreal linePitch = 1.2; // CJK names read well this close; the font's box is centred in the line
 constexpr qreal cardPadX = 0.25;
 constexpr qreal cardPadY = 0.2;
 constexpr qreal nameColumnGap = 0.6;
@@ -48,17 +48,18 @@ Choice search(const QSizeF &area, int groups, int largest, bool headers, qreal n
             const int rowsPerCard = (largest + k - 1) / k;
             if (k > 1 && (largest + k - 2) / (k - 1) == rowsPerCard)
                 continue;
-            const qreal cardWidth = std::max(k * nameUnit + (k - 1) * nameColumnGap, headerUnit) + 2 * cardPadX;
+            const qreal cardWidth =
+                std::max(k * nameUnit + (k - 1) * nameColumnGap, headerUnit) + 2 * cardPadX;
             const qreal cardHeight = (rowsPerCard + (headers ? 1 : 0)) * linePitch + 2 * cardPadY;
             const qreal w = area.width() / (c * cardWidth + (c - 1) * cardGap + 2 * screenMargin);
             const qreal h = area.height() / (r * cardHeight + (r - 1) * cardGap + 2 * screenMargin);
             const Choice choice{std::min(w, h), w, h, c, r, k, rowsPerCard};
             if (choice.size > best.size)
                 best = choice;
-            const bool fallbackBetter = h >= PresentLayout::minimumPixels
-                                            ? fallback.heightBound < PresentLayout::minimumPixels
-                                                  || w > fallback.widthBound
-                                            : h > fallback.heightBound;
+            const bool fallbackBetter =
+                h >= PresentLayout::minimumPixels
+                    ? fallback.heightBound < PresentLayout::minimumPixels || w > fallback.widthBound
+                    : h > fallback.heightBound;
             if (fallbackBetter)
                 fallback = choice;
         }
@@ -83,7 +84,8 @@ QString PresentLayout::widestName(const QStringList &names, const QFont &face)
     return widest;
 }
 
-void PresentLayout::fit(const QSizeF &size, const QList<int> &groupSizes, const QFont &face, const QString &widest)
+void PresentLayout::fit(const QSizeF &size, const QList<int> &groupSizes, const QFont &face,
+                        const QString &widest)
 {
     sizes = groupSizes;
     area = size;
@@ -94,12 +96,12 @@ void PresentLayout::fit(const QSizeF &size, const QList<int> &groupSizes, const 
     const QString lastHeader = headerText(groups - 1);
     const int cap = std::max(minimumPixels, int(std::min(area.width(), area.height()) / 7));
 
-    qreal nameUnit = QFontMetricsF(sized(face, int(referencePixels), false)).horizontalAdvance(widest)
-                     / referencePixels;
-    qreal headerUnit = withHeaders
-                           ? QFontMetricsF(sized(face, int(referencePixels), true)).horizontalAdvance(lastHeader)
-                                 / referencePixels
-                           : 0;
+    qreal nameUnit =
+        QFontMetricsF(sized(face, int(referencePixels), false)).horizontalAdvance(widest) / referencePixels;
+    qreal headerUnit =
+        withHeaders ? QFontMetricsF(sized(face, int(referencePixels), true)).horizontalAdvance(lastHeader) /
+                          referencePixels
+                    : 0;
     Choice choice;
     // Hinting makes advances at small sizes a little wider than the linear estimate: measure at the chosen
     // size and search again with the measured widths until they fit.
@@ -180,7 +182,8 @@ QList<std::pair<int, int>> PresentLayout::namesMeeting(int group, const QRectF &
     const QRectF first = nameRect(group, 0);
     const qreal stride = columnWidth + columnGap;
     const int firstCol = std::max(0, int(std::floor((rect.left() - first.left()) / stride)));
-    const int lastCol = std::min((count - 1) / nameRows, int(std::floor((rect.right() - first.left()) / stride)));
+    const int lastCol =
+        std::min((count - 1) / nameRows, int(std::floor((rect.right() - first.left()) / stride)));
     const int firstRow = std::max(0, int(std::floor((rect.top() - first.top()) / pitch)));
     const int lastRow = std::min(nameRows - 1, int(std::floor((rect.bottom() - first.top()) / pitch)));
     if (firstRow > lastRow)
@@ -225,5 +228,6 @@ QString PresentLayout::shownHeader(int group) const
     const QString header = headerText(group);
     const QFontMetricsF metrics(headers);
     const qreal room = headerRect(group).width();
-    return metrics.horizontalAdvance(header) <= room ? header : metrics.elidedText(header, Qt::ElideRight, room);
+    return metrics.horizontalAdvance(header) <= room ? header
+                                                     : metrics.elidedText(header, Qt::ElideRight, room);
 }

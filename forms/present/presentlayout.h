@@ -32,11 +32,13 @@ public:
     int columnsPerCard() const { return nameColumns; }
     int rowsPerCard() const { return nameRows; }
     qreal borderWidth() const { return border; }
+    qreal lineHeight() const { return pitch; }
 
     QRectF cardRect(int group) const;
     QRectF headerRect(int group) const; // empty for a single group
     QRectF nameRect(int group, int index) const;
-    // The names of a card whose boxes meet the rectangle: first and one past the last index, column by column.
+    // The names of a card whose boxes meet the rectangle: first and one past the last index, column by
+    // column.
     QList<std::pair<int, int>> namesMeeting(int group, const QRectF &rect) const;
     // Cards whose rectangles meet the rectangle.
     QList<int> cardsMeeting(const QRectF &rect) const;

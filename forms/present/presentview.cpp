@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <numeric>
 
 using namespace Qt::StringLiterals;
@@ -218,7 +217,8 @@ void PresentView::endDraw()
         updateCardFrame(marked);
 }
 
-void PresentView::showResult(const QList<int> &groupSizes, const QString &widestName, const QStringList &drawn)
+void PresentView::showResult(const QList<int> &groupSizes, const QString &widestName,
+                             const QStringList &drawn)
 {
     plan = groupSizes;
     widest = widestName;
@@ -228,9 +228,9 @@ void PresentView::showResult(const QList<int> &groupSizes, const QString &widest
     entries.clear();
     accessibleText.clear();
     refit();
-    for (const QString &name : drawn)
-        if (entries.size() < std::accumulate(plan.begin(), plan.end(), 0))
-            place(name);
+    const qsizetype places = std::accumulate(plan.begin(), plan.end(), qsizetype(0));
+    for (const QString &name : drawn.first(std::min(drawn.size(), places)))
+        place(name);
     update();
 }
 
@@ -241,18 +241,10 @@ void PresentView::clearDraw()
 
 QString PresentView::nameAt(int group, int index) const
 {
-    for (const Entry &entry : entries)
-        if (entry.group == group && entry.index == index)
-            return entry.name;
-    return {};
-}
-
-QString PresentView::shownNameAt(int group, int index) const
-{
-    for (const Entry &entry : entries)
-        if (entry.group == group && entry.index == index)
-            return entry.shown.text();
-    return {};
+    const int entry = groupStarts.value(group, -1) + index;
+    if (group < 0 || group >= plan.size() || index < 0 || index >= plan.at(group) || entry >= entries.size())
+        return {};
+    return entries.at(entry).name;
 }
 
 int PresentView::fillingGroup() const
@@ -299,8 +291,8 @@ void PresentView::refit()
         groupStarts.append(start);
         start += groupSize;
     }
-    textTop = (fitted.rowsPerCard() > 0 ? 1.2 * fitted.pixelSize() - QFontMetricsF(fitted.nameFont()).height() : 0)
-              / 2;
+    // The font's box centred in the line.
+    textTop = (fitted.lineHeight() - QFontMetricsF(fitted.nameFont()).height()) / 2;
     for (Entry &entry : entries)
         prepare(entry);
 }
@@ -375,7 +367,8 @@ void PresentView::updateCardFrame(int group)
 
 void PresentView::paintEvent(QPaintEvent *event)
 {
-    // The painter is clipped to the region already; each card is drawn once however many of its strips changed.
+    // The painter is clipped to the region already; each card is drawn once however many of its strips
+    // changed.
     QPainter painter(this);
     QList<int> cards;
     for (const QRect &area : event->region()) {
@@ -403,7 +396,8 @@ void PresentView::paintCard(QPainter &painter, int group, const QRegion &region)
     if (fitted.hasHeaders() && region.intersects(fitted.headerRect(group).toAlignedRect())) {
         painter.setFont(fitted.headerFont());
         painter.setPen(marked ? accentColour : textColour);
-        painter.drawText(fitted.headerRect(group), Qt::AlignLeft | Qt::AlignVCenter, fitted.shownHeader(group));
+        painter.drawText(fitted.headerRect(group), Qt::AlignLeft | Qt::AlignVCenter,
+                         fitted.shownHeader(group));
     }
 
     const int start = groupStarts.value(group);
@@ -428,7 +422,8 @@ void PresentView::paintCard(QPainter &painter, int group, const QRegion &region)
                     glow.setAlphaF(0.45 * strength);
                     painter.fillRect(QRectF(highlightRect(newest)), glow);
                 }
-                painter.drawStaticText(QPointF(box.left(), box.top() + textTop), entries.at(start + index).shown);
+                painter.drawStaticText(QPointF(box.left(), box.top() + textTop),
+                                       entries.at(start + index).shown);
             }
         }
     }
@@ -442,8 +437,7 @@ void PresentView::resizeEvent(QResizeEvent *event)
     hintFont.setPixelSize(std::max(14, height() / 45));
     keyHint->setFont(hintFont);
     keyHint->setStyleSheet(u"QLabel { color: white; background: rgba(0, 0, 0, 170); padding: %1px %2px; "
-                           u"border-radius: %1px; }"_s
-                               .arg(hintFont.pixelSize() / 2)
+                           u"border-radius: %1px; }"_s.arg(hintFont.pixelSize() / 2)
                                .arg(hintFont.pixelSize()));
     keyHint->adjustSize();
     keyHint->move((width() - keyHint->width()) / 2, height() - keyHint->height() - hintFont.pixelSize());

@@ -1,4 +1,5 @@
-// The presentation view: the draw full screen for the room, one card per group, following the draw name by name.
+// The presentation view: the draw full screen for the room, one card per group, following the draw name by
+// name.
 #pragma once
 
 #include "forms/present/presentlayout.h"
@@ -48,16 +49,15 @@ public:
     const PresentLayout &layout() const { return fitted; }
     int namesShown() const { return int(entries.size()); }
     QString nameAt(int group, int index) const;
-    QString shownNameAt(int group, int index) const;
-    int fillingGroup() const; // the card the next name goes to; -1 when no draw runs
+    int fillingGroup() const;    // the card the next name goes to; -1 when no draw runs
     int highlightedName() const; // the newest name while its highlight lasts, else -1
+    int highlightFadeTime() const { return fadeMs; }
     bool keyHintVisible() const;
     bool isScreenSaverHeld() const;
     QString text() const { return accessibleText; }
     int textOffsetOf(int entry) const { return entries.at(entry).offset; }
     int entryAt(const QPointF &point) const;
     QRectF entryRect(int entry) const;
-    QRect cardsArea() const;
 
 signals:
     void generateOrStopPressed();

@@ -19,7 +19,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString tenMembers = u"佐藤\r\n鈴木\r\n高橋\r\n田中\r\n伊藤\r\n渡辺\r\n山本\r\n中村\r\n小林\r\n加藤\r\n"_s;
+const QString tenMembers =
+    u"佐藤\r\n鈴木\r\n高橋\r\n田中\r\n伊藤\r\n渡辺\r\n山本\r\n中村\r\n小林\r\n加藤\r\n"_s;
 
 // What a user sees of the main window, to compare before opening the view and after leaving it.
 struct WindowState
@@ -52,8 +53,14 @@ private:
 
     WindowState state() const
     {
-        return {form->geometry(), form->windowState(), toolkit::textAsCrLf(memberBox()), divideValueBox()->text(),
-                resultText(),     generateButton()->text(), form->focusWidget(), running()};
+        return {form->geometry(),
+                form->windowState(),
+                toolkit::textAsCrLf(memberBox()),
+                divideValueBox()->text(),
+                resultText(),
+                generateButton()->text(),
+                form->focusWidget(),
+                running()};
     }
 
     void prepare(const QString &members, int mode, const QString &value, int pace = 1)
@@ -240,7 +247,8 @@ private slots:
         QTest::addColumn<QString>("warning");
         QTest::newRow("no members") << QString() << u"1"_s << u"メンバーを1人以上入力してください。"_s;
         QTest::newRow("too many") << tooMany << u"1"_s << u"入力可能なメンバーの人数は最大2048人です。"_s;
-        QTest::newRow("out of range") << tenMembers << u"11"_s << u"グループ数は1以上10以下の値を入力してください。"_s;
+        QTest::newRow("out of range")
+            << tenMembers << u"11"_s << u"グループ数は1以上10以下の値を入力してください。"_s;
     }
 
     void refusedGenerateWarnsOverTheView()

@@ -21,7 +21,8 @@ QFont resultFace()
 // Names cycling through the lengths 1 to maxChars, of full-width characters, all distinct.
 QStringList fullWidthNames(int count, int maxChars)
 {
-    static const QString pool = u"佐藤鈴木高橋田中伊藤渡辺山本中村小林加藤吉田山田佐々木山口松本井上木村林斎清水"_s;
+    static const QString pool =
+        u"佐藤鈴木高橋田中伊藤渡辺山本中村小林加藤吉田山田佐々木山口松本井上木村林斎清水"_s;
     QStringList names;
     for (int i = 0; i < count; ++i) {
         QString name;
@@ -47,8 +48,8 @@ QList<int> groupSizes(int members, int groups)
 bool inside(const QRectF &inner, const QRectF &outer)
 {
     constexpr qreal slack = 1e-6;
-    return inner.left() >= outer.left() - slack && inner.top() >= outer.top() - slack
-           && inner.right() <= outer.right() + slack && inner.bottom() <= outer.bottom() + slack;
+    return inner.left() >= outer.left() - slack && inner.top() >= outer.top() - slack &&
+           inner.right() <= outer.right() + slack && inner.bottom() <= outer.bottom() + slack;
 }
 
 bool overlap(const QRectF &a, const QRectF &b)
@@ -69,8 +70,8 @@ private slots:
         QTest::addColumn<int>("members");
         QTest::addColumn<int>("groups");
         QTest::addColumn<int>("maxChars");
-        QTest::addColumn<int>("atLeast");  // pixels the names must reach
-        QTest::addColumn<bool>("mayCut");  // whether a name may be cut with an ellipsis
+        QTest::addColumn<int>("atLeast"); // pixels the names must reach
+        QTest::addColumn<bool>("mayCut"); // whether a name may be cut with an ellipsis
 
         QTest::newRow("40 in 8 groups, full HD") << QSize(1920, 1080) << 40 << 8 << 4 << 48 << false;
         QTest::newRow("2048 in 128 groups, full HD") << QSize(1920, 1080) << 2048 << 128 << 4 << 12 << false;
@@ -80,7 +81,8 @@ private slots:
         QTest::newRow("7 in 4 groups, 4:3") << QSize(1024, 768) << 7 << 4 << 4 << 60 << false;
         QTest::newRow("100 in 10 groups, portrait") << QSize(1080, 1920) << 100 << 10 << 4 << 30 << false;
         QTest::newRow("500 in 128 groups, 4K") << QSize(3840, 2160) << 500 << 128 << 4 << 30 << false;
-        QTest::newRow("2048 in 128 groups, small screen") << QSize(1024, 768) << 2048 << 128 << 4 << 12 << true;
+        QTest::newRow("2048 in 128 groups, small screen")
+            << QSize(1024, 768) << 2048 << 128 << 4 << 12 << true;
         QTest::newRow("128 groups of one, full HD") << QSize(1920, 1080) << 128 << 128 << 4 << 30 << false;
     }
 
@@ -121,8 +123,10 @@ private slots:
             }
             for (int i = 0; i < sizes.at(g); ++i, ++next) {
                 const QRectF box = layout.nameRect(g, i);
-                QVERIFY2(inside(box, card), qPrintable(u"name %1 of group %2 leaves its card"_s.arg(i).arg(g + 1)));
-                // Names go down a column, then on to the next: each box lies below or right of the one before.
+                QVERIFY2(inside(box, card),
+                         qPrintable(u"name %1 of group %2 leaves its card"_s.arg(i).arg(g + 1)));
+                // Names go down a column, then on to the next: each box lies below or right of the one
+                // before.
                 if (!previous.isNull())
                     QVERIFY(!overlap(box, previous));
                 if (i >= layout.rowsPerCard())
@@ -167,8 +171,26 @@ private slots:
         view.endDraw();
         QCOMPARE(view.fillingGroup(), -1);
         const QString expected = u"[1]\t%1\t%2\t%3\n[2]\t%4\t%5\t%6\n[3]\t%7\t%8\t%9\t%10\n"_s.arg(
-            names[0], names[1], names[2], names[3], names[4], names[5], names[6], names[7], names[8], names[9]);
+            names[0], names[1], names[2], names[3], names[4], names[5], names[6], names[7], names[8],
+            names[9]);
         QCOMPARE(view.text(), expected);
+    }
+
+    void newestNameIsHighlightedUntilItFades()
+    {
+        PresentView view;
+        view.resize(800, 600);
+        view.startDraw({3}, u"佐藤"_s, 1000);
+        QVERIFY(view.highlightFadeTime() > 0 && view.highlightFadeTime() < 1000);
+        QCOMPARE(view.highlightedName(), -1);
+        view.addName(u"佐藤"_s);
+        QCOMPARE(view.highlightedName(), 0);
+        view.addName(u"鈴木"_s);
+        QCOMPARE(view.highlightedName(), 1);
+        QTRY_COMPARE(view.highlightedName(), -1);
+        // A whole result shown at once has no newest name.
+        view.showResult({2}, u"佐藤"_s, {u"佐藤"_s, u"鈴木"_s});
+        QCOMPARE(view.highlightedName(), -1);
     }
 
     void stoppedDrawUnmarksItsCard()
