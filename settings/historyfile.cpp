@@ -1,11 +1,11 @@
 #include "settings/historyfile.h"
 
 #include "engine/memberlist.h"
+#include "settings/savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -178,7 +178,11 @@ QByteArray encodeHistory(const engine::DrawHistory &history)
     }
     if (paragraphs.isEmpty())
         return {};
-    return (paragraphs.join(u"\n\n") + u'\n').toUtf8();
+    const QString text = paragraphs.join(u"\n\n") + u'\n';
+    // Reading drops one byte order mark at the start; a first name that begins with one keeps it so.
+    if (text.startsWith(QChar(0xFEFF)))
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    return text.toUtf8();
 }
 
 std::optional<engine::DrawHistory> decodeHistory(QByteArrayView bytes)
@@ -269,17 +273,9 @@ bool writeHistory(const QString &path, const engine::DrawHistory &history)
 {
     if (path.isEmpty())
         return false;
-    const QByteArray bytes = encodeHistory(history);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (!bytes.isEmpty() && out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        out.commit();
-        return false;
-    }
-    // An uncommitted QSaveFile removes its temporary file and leaves the old one as it was.
-    return out.commit();
+    // Where the settings go to a folder of the user's own, the first save creates it.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return saveFileAtomically(path, encodeHistory(history));
 }
 
 engine::DrawHistory HistoryFile::load()

@@ -208,6 +208,14 @@ const std::vector<SettingRow> &schema()
         numberRow(
             u"Sequential", u"ZeroPadding", fixed(0), 0, 1, [](Stored &s, qint32 v) { s.zeroPadding = v; },
             [](const ToWrite &w) -> Written { return w.zeroPadding; }),
+        // Written after every key of before, and only by someone who has used it.
+        numberRow(
+            u"Divide", u"AvoidRepeats", fixed(anyLow), anyLow, anyHigh,
+            [](Stored &s, qint32 v) {
+                s.avoidRepeats = v == 1;
+                s.avoidRepeatsStored = v != anyLow;
+            },
+            [](const ToWrite &w) -> Written { return w.avoidRepeats; }),
     };
     return rows;
 }

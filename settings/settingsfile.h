@@ -48,6 +48,8 @@ struct StoredSettings
     FontSettings font; // size in whole points, as stored
     quint32 color = 0; // red in the low byte, then green, then blue
     qint32 zeroPadding = 0;
+    bool avoidRepeats = false;       // [Divide] AvoidRepeats is 1
+    bool avoidRepeatsStored = false; // the key is in the file at all
 };
 
 // The window's default and smallest size, in twips.
@@ -88,6 +90,7 @@ struct SettingsToWrite
     FontSettings font;                // size is stored rounded half to even
     quint32 color = 0;
     qint32 zeroPadding = 0;
+    std::optional<qint32> avoidRepeats; // nullopt: not written, so a file of someone who never used it stays
 };
 
 // Writes every key in the file's order, all in one atomic replace: the file then holds either all of the old

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace toolkit {
 
@@ -53,6 +54,21 @@ int showModal(QDialog *dialog)
     const int result = dialog->result();
     dialog->hide();
     return result;
+}
+
+bool askOkCancel(QWidget *form, const QString &text)
+{
+    const QString title = form ? form->window()->windowTitle() : QString();
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, form);
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    ok->setObjectName(QStringLiteral("okButton"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    box.setObjectName(QStringLiteral("questionBox"));
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    showModal(&box);
+    return box.clickedButton() == ok;
 }
 
 void setWarningHandler(WarningHandler handler)

@@ -12,6 +12,10 @@ namespace toolkit {
 // Exclamation icon, one OK button, the raising form's caption as title. Returns once answered.
 void showWarning(QWidget *form, const QString &text);
 
+// A question box with OK and キャンセル, キャンセル the default, the raising form's caption as title, shown
+// through showModal. True when OK was chosen.
+bool askOkCancel(QWidget *form, const QString &text);
+
 // Shows the dialog modally and returns its result code.
 int showModal(QDialog *dialog);
 

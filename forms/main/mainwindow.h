@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <optional>
 
 class QAction;
 class QKeyEvent;
@@ -15,6 +16,8 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QTimer;
+class RepeatAvoider;
 class Presentation;
 
 namespace toolkit {
@@ -62,6 +65,7 @@ private:
     void generate();
     void stop();
     void writeNextName();
+    void startWriting();
     void showRangeWarning(qint32 lo, qint32 hi);
     qint16 checkedDivideMode() const;
     qint16 checkedPace() const;
@@ -73,6 +77,21 @@ private:
     void copy();
     void selectAll();
     void enterSequentialNumbers();
+
+    // Rounds without repeats (mainwindow_repeats.cpp).
+    void createRepeatActions();
+    void connectRepeatEvents();
+    void loadRepeatSettings(bool on, bool stored);
+    std::optional<qint32> avoidRepeatsToWrite() const;
+    bool drawsAvoidingRepeats() const;
+    void startAvoidingDraw();
+    void takeAvoidingDraw(const QStringList &order);
+    void rememberDraw();
+    void chooseAvoidRepeats(bool on);
+    void forgetRepeatHistory();
+    void planSoon();
+    void planNow();
+    void stopRepeatWork();
 
     // The presentation view (mainwindow_present.cpp).
     void createPresentation();
@@ -114,6 +133,8 @@ private:
     std::array<QAction *, 3> divideModeActions{}; // indexed by engine::DivideMode
     QMenu *paceMenu = nullptr;
     std::array<QAction *, 4> paceActions{}; // pace 1 (fastest) to 4 at 0 to 3
+    QAction *avoidRepeatsAction = nullptr;
+    QAction *forgetHistoryAction = nullptr;
     QAction *resultFontAction = nullptr;
     QAction *presentAction = nullptr;
     QMenu *helpMenu = nullptr;
@@ -126,6 +147,10 @@ private:
     engine::ResultWriter writer;
     bool drawing = false;
     Presentation *presentation = nullptr;
+
+    RepeatAvoider *repeats = nullptr;
+    QTimer *planTimer = nullptr;
+    bool avoidRepeatsStored = false; // the settings file has the key, or the option was switched on
 
     settings::SettingsFiles settingsFiles;
     qint32 zeroPaddingValue = 0;

@@ -4,6 +4,7 @@
 #include "engine/numeric.h"
 #include "engine/random.h"
 #include "engine/repeatavoidance.h"
+#include "forms/main/repeatavoider.h"
 #include "forms/present/presentation.h"
 #include "resources/strings.h"
 #include "toolkit/appinfo.h"
@@ -28,6 +29,8 @@ void MainWindow::stop()
 {
     drawing = false;
     drawTimer->setInterval(0);
+    repeats->cancelDraw();
+    planSoon();
     generateButton->setCancel(false);
     generateButton->setText(toolkit::loadText(resources::GenerateText));
     presentation->drawEnded();
@@ -52,9 +55,18 @@ void MainWindow::generate()
     // While the draw runs, Esc presses the button, which then stops it.
     generateButton->setCancel(true);
     generateButton->setText(toolkit::loadText(resources::StopText));
+    if (drawsAvoidingRepeats()) {
+        startAvoidingDraw();
+        return;
+    }
     engine::shuffleMembers(memberList);
     toolkit::hideCaret(resultBox);
     resultBox->clear();
+    startWriting();
+}
+
+void MainWindow::startWriting()
+{
     writer.start(plan);
     // With no pace marked (only a damaged settings file does that) the middle pace stands in.
     const qint16 pace = checkedPace();
@@ -73,8 +85,10 @@ void MainWindow::writeNextName()
     const qint32 next = writer.nextMember;
     const engine::TickResult tick = writer.tick(memberList, plan);
     presentation->nameWritten(memberList.members.value(next));
-    if (tick.ended)
+    if (tick.ended) {
         stop();
+        rememberDraw();
+    }
     toolkit::replaceSelection(resultBox, tick.chunk);
 }
 

@@ -178,6 +178,7 @@ void MainWindow::createMenus()
         paceActions[pace - 1] = action;
     }
     resultFontAction = item(viewMenu, u"resultFontAction"_s, u"結果用フォント(&F)..."_s);
+    createRepeatActions();
 
     helpMenu = menu(bar, u"helpMenu"_s, u"ヘルプ(&H)"_s);
     helpTopicsAction = item(helpMenu, u"helpTopicsAction"_s, u"Tessalyヘルプ(&H)"_s);
@@ -226,6 +227,8 @@ void MainWindow::connectEvents()
             [this] { toolkit::openAddress(this, toolkit::loadText(resources::SupportPageText)); });
     connect(aboutAction, &QAction::triggered, this, [this] { showAboutDialog(this); });
 
+    connectRepeatEvents();
+
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, [this] { toolkit::showHelpTopic(this, 3); });
@@ -273,6 +276,7 @@ void MainWindow::loadSettings()
     toolkit::setForeColor(resultBox, stored.color);
     toolkit::hideCaret(resultBox);
     zeroPaddingValue = stored.zeroPadding;
+    loadRepeatSettings(stored.avoidRepeats, stored.avoidRepeatsStored);
     forms::fitSeparatorLines(separatorLines, centralWidget());
     engine::seedRandomFromClock();
     keepMinimumSize();
@@ -331,6 +335,7 @@ void MainWindow::saveSettings()
         return;
     settingsSaved = true;
     drawTimer->setInterval(0);
+    stopRepeatWork();
     toolkit::closeHelp();
 
     // Opened maximised and never restored: the stored rectangle is still the one to return to.
@@ -349,6 +354,7 @@ void MainWindow::saveSettings()
     values.font = fontSettingsOf(resultBox->font());
     values.color = toolkit::foreColor(resultBox);
     values.zeroPadding = zeroPaddingValue;
+    values.avoidRepeats = avoidRepeatsToWrite();
     settings::writeSettings(settingsFiles, values);
 }
 

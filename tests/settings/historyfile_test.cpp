@@ -92,6 +92,10 @@ TEST(HistoryText, EditorLineEndsAndBlankRunsAreRead)
                   .drawn.size(),
               2);
     EXPECT_EQ(settings::decodeHistory("\n\n"), engine::DrawHistory{});
+    // A first name that starts with the mark itself keeps it.
+    engine::DrawHistory marked;
+    marked.drawn.append({{{QChar(0xFEFF) + u"A"_s, u"B"_s}}});
+    EXPECT_EQ(settings::decodeHistory(settings::encodeHistory(marked)), marked);
 }
 
 TEST(HistoryText, OnlyTheLastRoundsAndBlocksAreKept)
@@ -144,5 +148,8 @@ TEST_F(HistoryFileTest, WhatCannotBeReadIsDamaged)
     EXPECT_EQ(settings::readHistory(path()).status, settings::HistoryStatus::Damaged);
     EXPECT_FALSE(settings::writeHistory(path(), sample()));
     EXPECT_EQ(settings::readHistory({}).status, settings::HistoryStatus::Damaged);
-    EXPECT_FALSE(settings::writeHistory(folder.filePath(u"missing/Tessaly.history"_s), sample()));
+    // A missing folder is made; one that is a file cannot be.
+    EXPECT_TRUE(settings::writeHistory(folder.filePath(u"made/Tessaly.history"_s), sample()));
+    ASSERT_TRUE(settings::test::putFile(folder.filePath(u"plain"_s), "x"));
+    EXPECT_FALSE(settings::writeHistory(folder.filePath(u"plain/Tessaly.history"_s), sample()));
 }

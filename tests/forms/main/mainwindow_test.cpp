@@ -150,11 +150,12 @@ private slots:
         QCOMPARE(captions(menu(u"editMenu"_s)),
                  (QStringList{u"元に戻す(&U)|Ctrl+Z"_s, u"-"_s, u"切り取り(&T)|Ctrl+X"_s, u"コピー(&C)|Ctrl+C"_s,
                               u"貼り付け(&P)|Ctrl+V"_s, u"削除(&D)|Del"_s, u"すべて選択(&A)|Ctrl+A"_s, u"-"_s,
-                              u"クリア(&L)|"_s, u"-"_s, u"連続番号(&S)...|"_s}));
+                              u"クリア(&L)|"_s, u"-"_s, u"連続番号(&S)...|"_s, u"組み合わせの履歴を消去(&H)...|"_s}));
         QCOMPARE(captions(menu(u"clearMenu"_s)),
                  (QStringList{u"メンバー(&M)|"_s, u"分割条件(&D)|"_s, u"結果(&R)|"_s}));
         QCOMPARE(captions(menu(u"viewMenu"_s)), (QStringList{u"分割条件(&D)|"_s, u"-"_s, u"結果の表示速度(&R)|"_s,
-                                                       u"結果用フォント(&F)...|"_s, u"発表用に全画面表示(&P)|F11"_s}));
+                                                       u"同じ組み合わせを避ける(&A)|"_s, u"結果用フォント(&F)...|"_s,
+                                                       u"発表用に全画面表示(&P)|F11"_s}));
         QCOMPARE(captions(menu(u"divideMenu"_s)),
                  (QStringList{u"グループ数(&G)|"_s, u"最小人数(&I)|"_s, u"最大人数(&X)|"_s}));
         QCOMPARE(captions(menu(u"paceMenu"_s)),

@@ -1,0 +1,150 @@
+// MainWindow's rounds without repeats: the option, forgetting the history, the draw that avoids repeats and
+// the planning behind it.
+#include "forms/main/mainwindow.h"
+
+#include "engine/numeric.h"
+#include "engine/repeatavoidance.h"
+#include "forms/main/repeatavoider.h"
+#include "toolkit/editbox.h"
+#include "toolkit/messages.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Typing in the member box changes the list at every key; planning starts once the typing pauses.
+constexpr int planDelayMs = 400;
+
+} // namespace
+
+void MainWindow::createRepeatActions()
+{
+    avoidRepeatsAction = new QAction(u"同じ組み合わせを避ける(&A)"_s, viewMenu);
+    avoidRepeatsAction->setObjectName(u"avoidRepeatsAction"_s);
+    avoidRepeatsAction->setCheckable(true);
+    viewMenu->insertAction(resultFontAction, avoidRepeatsAction);
+
+    forgetHistoryAction = new QAction(u"組み合わせの履歴を消去(&H)..."_s, editMenu);
+    forgetHistoryAction->setObjectName(u"forgetHistoryAction"_s);
+    editMenu->addAction(forgetHistoryAction);
+
+    repeats = new RepeatAvoider(this);
+    planTimer = new QTimer(this);
+    planTimer->setObjectName(u"planTimer"_s);
+    planTimer->setSingleShot(true);
+    planTimer->setInterval(planDelayMs);
+}
+
+void MainWindow::connectRepeatEvents()
+{
+    connect(avoidRepeatsAction, &QAction::triggered, this, &MainWindow::chooseAvoidRepeats);
+    connect(forgetHistoryAction, &QAction::triggered, this, &MainWindow::forgetRepeatHistory);
+    connect(repeats, &RepeatAvoider::drawReady, this, &MainWindow::takeAvoidingDraw);
+    connect(planTimer, &QTimer::timeout, this, &MainWindow::planNow);
+    connect(memberBox, &QPlainTextEdit::textChanged, this, &MainWindow::planSoon);
+    connect(divideValueBox, &QLineEdit::textChanged, this, &MainWindow::planSoon);
+    for (QAction *mode : divideModeActions)
+        connect(mode, &QAction::triggered, this, &MainWindow::planSoon);
+}
+
+void MainWindow::loadRepeatSettings(bool on, bool stored)
+{
+    repeats->load(settingsFiles.savePath);
+    avoidRepeatsStored = stored;
+    avoidRepeatsAction->setChecked(on);
+    if (on)
+        planSoon();
+}
+
+std::optional<qint32> MainWindow::avoidRepeatsToWrite() const
+{
+    if (!avoidRepeatsStored)
+        return std::nullopt;
+    return avoidRepeatsAction->isChecked() ? 1 : 0;
+}
+
+void MainWindow::chooseAvoidRepeats(bool on)
+{
+    if (on) {
+        avoidRepeatsStored = true;
+        planSoon();
+    } else {
+        planTimer->stop();
+        repeats->stopPlanning();
+    }
+}
+
+void MainWindow::forgetRepeatHistory()
+{
+    if (!toolkit::askOkCancel(this, u"組み合わせの履歴を消去しますか?"_s))
+        return;
+    repeats->forget();
+    planSoon();
+}
+
+bool MainWindow::drawsAvoidingRepeats() const
+{
+    return avoidRepeatsAction->isChecked() && engine::avoidanceApplies(engine::groupSizes(plan));
+}
+
+void MainWindow::startAvoidingDraw()
+{
+    planTimer->stop();
+    toolkit::hideCaret(resultBox);
+    resultBox->clear();
+    repeats->startDraw(memberList.members, engine::groupSizes(plan));
+}
+
+void MainWindow::takeAvoidingDraw(const QStringList &order)
+{
+    if (!drawing)
+        return;
+    memberList.members = order;
+    startWriting();
+}
+
+void MainWindow::rememberDraw()
+{
+    if (!avoidRepeatsAction->isChecked())
+        return;
+    repeats->remember(memberList.members, engine::groupSizes(plan));
+    planSoon();
+}
+
+void MainWindow::planSoon()
+{
+    if (!avoidRepeatsAction->isChecked() || settingsSaved)
+        return;
+    // Any change cancels the planner at once; it starts again on what the controls hold once they settle.
+    repeats->stopPlanning();
+    planTimer->start();
+}
+
+void MainWindow::planNow()
+{
+    if (!avoidRepeatsAction->isChecked() || settingsSaved || repeats->isSearching())
+        return;
+    engine::MemberList members;
+    if (engine::parseMembers(toolkit::textAsCrLf(memberBox), members))
+        return;
+    const engine::PlanResult result = engine::makePlan(members.memberCount, checkedDivideMode(),
+                                                       engine::numericValue16(divideValueBox->text()));
+    if (!result.plan)
+        return;
+    const QList<int> sizes = engine::groupSizes(*result.plan);
+    if (engine::avoidanceApplies(sizes))
+        repeats->plan(members.members, sizes);
+}
+
+void MainWindow::stopRepeatWork()
+{
+    planTimer->stop();
+    repeats->cancelDraw();
+    repeats->stopPlanning();
+}
