@@ -5,13 +5,14 @@
 
 QObject *makeFocusGuardTest();
 QObject *makeSingleInstanceTest();
+QObject *makeFirstPaintTest();
 QObject *makeResultViewTest();
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     int status = 0;
-    for (auto make : {makeFocusGuardTest, makeSingleInstanceTest, makeResultViewTest}) {
+    for (auto make : {makeFocusGuardTest, makeSingleInstanceTest, makeFirstPaintTest, makeResultViewTest}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }
