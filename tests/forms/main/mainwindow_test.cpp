@@ -568,7 +568,7 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QString, item);
         const QString text = u"[1]\t山田\u00A0太郎\t佐藤\u3000花子\r\n[2]\tx\u0301\t😀\r\n"_s;
-        auto *target = child<QPlainTextEdit>(form.get(), box);
+        auto *target = child<QWidget>(form.get(), box);
         toolkit::setTextFromCrLf(target, text);
         target->setFocus();
         QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
