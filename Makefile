@@ -42,6 +42,8 @@ bench: build
 	@$(BUILD)/bench/settings_bench
 	@QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 $(BUILD)/bench/window_bench
 	@QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 $(BUILD)/bench/present_bench
+	@if [ -x $(BUILD)/bench/startup_bench ]; then $(BUILD)/bench/startup_bench; \
+	else echo "startup_bench is not built: it needs the xcb damage headers (scripts/install-deps)"; fi
 
 install: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null

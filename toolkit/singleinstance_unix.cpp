@@ -74,7 +74,8 @@ bool peerIsThisUser(int fd)
 #if defined(SO_PEERCRED)
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::geteuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+           credentials.uid == ::geteuid();
 #else
     uid_t uid = 0;
     gid_t gid = 0;
@@ -88,7 +89,9 @@ bool isPrivateFolder(const QByteArray &path)
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     const bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
                     (info.st_mode & 0777) == 0700;
     ::close(fd);
@@ -99,7 +102,8 @@ bool makePrivateFolder(const QByteArray &path)
 {
     if (::mkdir(path.constData(), 0700) == 0) {
         // The umask may have taken bits the owner needs.
-        if (const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+        if (const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            fd >= 0) {
             ::fchmod(fd, 0700);
             ::close(fd);
         }
@@ -110,7 +114,9 @@ bool makePrivateFolder(const QByteArray &path)
 // Missing, or this user's and of the kind expected: anything else is never touched.
 bool entryIsOurs(const QByteArray &path, mode_t kind)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(path.constData(), &info) != 0)
         return errno == ENOENT;
     return (info.st_mode & S_IFMT) == kind && info.st_uid == ::geteuid();
@@ -176,9 +182,12 @@ public:
         if (QDir::isAbsolutePath(places.runtimeFolder))
             candidates.push_back({QDir::cleanPath(places.runtimeFolder), false});
         if (QDir::isAbsolutePath(places.tempFolder))
-            candidates.push_back({QDir::cleanPath(places.tempFolder + u'/' + key + u'-' + QString::number(::geteuid())), true});
+            candidates.push_back(
+                {QDir::cleanPath(places.tempFolder + u'/' + key + u'-' + QString::number(::geteuid())),
+                 true});
         if (QDir::isAbsolutePath(places.cacheFolder))
-            candidates.push_back({QDir::cleanPath(places.cacheFolder + u'/' + key + u'-' + hostPart()), true});
+            candidates.push_back(
+                {QDir::cleanPath(places.cacheFolder + u'/' + key + u'-' + hostPart()), true});
         for (const Candidate &candidate : candidates) {
             const QByteArray path = QFile::encodeName(candidate.path);
             if (candidate.make)
@@ -194,7 +203,9 @@ public:
             const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0)
                 continue;
-            struct stat info {};
+            struct stat info
+            {
+            };
             if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
                 ::close(fd);
                 continue;
@@ -274,7 +285,8 @@ private:
             socklen_t length = sizeof error;
             sent = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0 &&
                    peerIsThisUser(fd) &&
-                   ::send(fd, raiseRequest.data(), size_t(raiseRequest.size()), sendFlags) == raiseRequest.size();
+                   ::send(fd, raiseRequest.data(), size_t(raiseRequest.size()), sendFlags) ==
+                       raiseRequest.size();
         }
         QByteArray answer;
         while (sent && answer.size() < raiseAnswer.size() && waitFor(fd, POLLIN, deadline)) {
@@ -364,7 +376,8 @@ private:
         }
         if (c->received.size() < raiseRequest.size())
             return;
-        [[maybe_unused]] const auto answered = ::send(c->fd, raiseAnswer.data(), size_t(raiseAnswer.size()), sendFlags);
+        [[maybe_unused]] const auto answered =
+            ::send(c->fd, raiseAnswer.data(), size_t(raiseAnswer.size()), sendFlags);
         drop(c);
         emit owner->activationRequested();
     }

@@ -2,6 +2,7 @@
 
 #include "forms/main/mainwindow.h"
 #include "toolkit/appinfo.h"
+#include "toolkit/firstpaint.h"
 #include "toolkit/messages.h"
 #include "toolkit/singleinstance.h"
 #include "toolkit/termination.h"
@@ -21,7 +22,9 @@ static void loadResources()
 
 namespace tessaly {
 
-void prepareApplication(QApplication &app)
+namespace {
+
+void prepareNamesAndFonts(QApplication &app)
 {
     loadResources();
     app.setApplicationName(toolkit::productName());
@@ -32,10 +35,22 @@ void prepareApplication(QApplication &app)
     QFont::insertSubstitutions(toolkit::defaultFaceName(), {u"Noto Sans CJK JP"_s, u"Noto Sans JP"_s, u"IPAGothic"_s,
                                                    u"TakaoGothic"_s, u"Hiragino Sans"_s, u"Meiryo UI"_s});
     app.setFont(QFont(toolkit::defaultFaceName(), 9));
+}
+
+void setProgramIcon(QApplication &app)
+{
     QIcon icon;
     for (int size : {16, 32, 48})
         icon.addFile(u":/icons/tessaly-%1.png"_s.arg(size), QSize(size, size));
     app.setWindowIcon(icon);
+}
+
+} // namespace
+
+void prepareApplication(QApplication &app)
+{
+    prepareNamesAndFonts(app);
+    setProgramIcon(app);
 }
 
 int runApplication(QApplication &app)
@@ -43,6 +58,7 @@ int runApplication(QApplication &app)
     // Before anything else: a SIGTERM that comes while the window is still being built waits in the
     // event queue and then closes it properly, settings written.
     toolkit::closeWindowsOnTerminationSignals();
+    prepareNamesAndFonts(app);
     toolkit::SingleInstance instance(u"tessaly"_s);
     switch (instance.claim()) {
     case toolkit::SingleInstance::Claim::Running:
@@ -59,6 +75,8 @@ int runApplication(QApplication &app)
     QObject::connect(&instance, &toolkit::SingleInstance::activationRequested, &window,
                      [guarded] { toolkit::bringToFront(guarded); });
     window.show();
+    // Making the icon looks up Qt's icon engines (about 1.3 ms); the window manager can take it a moment later.
+    toolkit::afterFirstPaint(&window, [&app] { setProgramIcon(app); });
     return app.exec();
 }
 

@@ -5,10 +5,11 @@ class QApplication;
 
 namespace tessaly {
 
-// Fonts and icon; call once the QApplication exists.
+// Names, fonts and icon, for tests and tools; call once the QApplication exists.
 void prepareApplication(QApplication &app);
 
-// Runs the program: ends at once when another copy already runs, else shows the main window.
+// Runs the program: prepares the application as above (the icon once the window has painted), then ends at
+// once when another copy already runs, else shows the main window.
 int runApplication(QApplication &app);
 
 } // namespace tessaly

@@ -6,6 +6,5 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    tessaly::prepareApplication(app);
     return tessaly::runApplication(app);
 }

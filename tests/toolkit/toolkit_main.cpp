@@ -5,12 +5,13 @@
 
 QObject *makeFocusGuardTest();
 QObject *makeSingleInstanceTest();
+QObject *makeFirstPaintTest();
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     int status = 0;
-    for (auto make : {makeFocusGuardTest, makeSingleInstanceTest}) {
+    for (auto make : {makeFocusGuardTest, makeSingleInstanceTest, makeFirstPaintTest}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }
