@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 
 namespace toolkit {
@@ -96,9 +97,26 @@ QString joinPath(const QString &folder, const QString &fileName)
     return folder + sep + fileName;
 }
 
+namespace {
+QHash<int, QString> &textsForTesting()
+{
+    static QHash<int, QString> texts;
+    return texts;
+}
+} // namespace
+
 QString loadText(int number)
 {
-    return resources::textByNumber(number);
+    const auto replaced = textsForTesting().constFind(number);
+    return replaced != textsForTesting().cend() ? *replaced : resources::textByNumber(number);
+}
+
+void setTextForTesting(int number, const QString &text)
+{
+    if (text.isNull())
+        textsForTesting().remove(number);
+    else
+        textsForTesting().insert(number, text);
 }
 
 void setAppLocationForTesting(const QString &folder, const QString &exeName)

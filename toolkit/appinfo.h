@@ -35,5 +35,8 @@ QString loadText(int number);
 
 // Tests put the program "beside" another folder or name; empty restores the real one.
 void setAppLocationForTesting(const QString &folder, const QString &exeName);
+// Tests give a numbered text another value (a build with a longer support address, say); a null text
+// restores the string table's.
+void setTextForTesting(int number, const QString &text);
 
 } // namespace toolkit

@@ -56,10 +56,7 @@ protected:
     {
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
-            const QString text = key->text();
-            // Control characters and chords (Backspace, Ctrl+V) are commands, not typed text.
-            const bool chord = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-            if (!chord && !text.isEmpty() && text.at(0).isPrint() && !isAllDigits(text))
+            if (wouldType(key) && !isAllDigits(key->text()))
                 return true;
         } else if (event->type() == QEvent::InputMethod) {
             auto *im = static_cast<QInputMethodEvent *>(event);
@@ -78,6 +75,26 @@ protected:
     }
 
 private:
+    // Whether the box would insert the key's text: a key the box takes as a command (Ctrl+V, Ctrl+A, the
+    // arrows) is not typing, while a printable text held with Alt, AltGr or Meta is, as Qt's own boxes
+    // insert it then.
+    static bool wouldType(const QKeyEvent *key)
+    {
+        const QString text = key->text();
+        if (text.isEmpty())
+            return false;
+        for (int k = QKeySequence::HelpContents; k <= QKeySequence::Cancel; ++k)
+            if (key->matches(QKeySequence::StandardKey(k)))
+                return false;
+        const QChar first = text.at(0);
+        if (first.category() == QChar::Other_Format)
+            return true;
+        const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+        if (held == Qt::ControlModifier || held == (Qt::ControlModifier | Qt::ShiftModifier))
+            return false;
+        return first.isPrint() || first.category() == QChar::Other_PrivateUse || first.isHighSurrogate();
+    }
+
     static bool isAllDigits(const QString &text)
     {
         for (QChar c : text)

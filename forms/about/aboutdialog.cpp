@@ -9,6 +9,7 @@
 #include "toolkit/screen.h"
 #include "toolkit/shell.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -124,14 +125,24 @@ void AboutDialog::fillFromProgram()
     toolkit::informationSound();
 }
 
-// The link sizes itself to its text, room for the border included, and stays centred in the frame.
+// The link sizes itself to its text, room for the border included, and stays centred inside the frame's
+// own border. An address too long for the frame is shortened in the middle; the link opens all of it.
 void AboutDialog::fitSupportLink()
 {
+    const QString address = supportLink->text();
     const int top = supportLink->y();
+    const QRect inside = frame->contentsRect();
     supportLink->setOutlined(true);
     supportLink->adjustSize();
+    if (supportLink->width() > inside.width()) {
+        const QFontMetrics metrics = supportLink->fontMetrics();
+        const int room = supportLink->width() - metrics.horizontalAdvance(address);
+        supportLink->setText(metrics.elidedText(address, Qt::ElideMiddle, inside.width() - room));
+        supportLink->adjustSize();
+        supportLink->resize(qMin(supportLink->width(), inside.width()), supportLink->height());
+    }
     supportLink->setOutlined(false);
-    supportLink->move((frame->width() - supportLink->width()) / 2, top);
+    supportLink->move(inside.left() + (inside.width() - supportLink->width()) / 2, top);
 }
 
 void AboutDialog::linkPressed(int button, int, int)

@@ -115,7 +115,7 @@ QStringList screenFaceNames()
 }
 
 FontDialog::FontDialog(const LogicalFont &start, quint32 colour, double factor, QWidget *owner)
-    : QDialog(owner), factor(factor), chosen(start), chosenColour(colour)
+    : QDialog(owner), factor(factor), startWeight(start.weight), chosen(start), chosenColour(colour)
 {
     createControls();
     connectEvents();
@@ -323,7 +323,7 @@ void FontDialog::updateSample()
         sample.setPointSizeF(sizeFromLogicalHeight(logicalHeight(points, factor), factor));
     const int style = styleList->currentRow();
     sample.setItalic(style == Italic || style == BoldItalic);
-    sample.setWeight(style >= Bold ? QFont::Bold : QFont::Normal);
+    sample.setWeight(QFont::Weight(weightForStyle(style)));
     sample.setStrikeOut(strikeoutCheck->isChecked());
     sample.setUnderline(underlineCheck->isChecked());
     sampleLabel->setFont(sample);
@@ -331,6 +331,16 @@ void FontDialog::updateSample()
     palette.setColor(QPalette::WindowText,
                      toolkit::colorFromColorRef(colorCombo->currentData().value<quint32>()));
     sampleLabel->setPalette(palette);
+}
+
+// The style list knows only regular and bold; a weight between (300, 500, 800) stays as it was while the
+// user leaves the list's boldness alone.
+int FontDialog::weightForStyle(int style) const
+{
+    const bool bold = style >= Bold;
+    if (bold == (startWeight >= 600))
+        return startWeight;
+    return bold ? 700 : 400;
 }
 
 void FontDialog::acceptChoice()
@@ -356,7 +366,7 @@ void FontDialog::acceptChoice()
     const int style = styleList->currentRow();
     chosen.faceName = faceNameForDialog(face);
     chosen.height = logicalHeight(points, factor);
-    chosen.weight = style >= Bold ? 700 : 400;
+    chosen.weight = weightForStyle(style);
     chosen.italic = style == Italic || style == BoldItalic;
     chosen.strikeOut = strikeoutCheck->isChecked();
     chosen.underline = underlineCheck->isChecked();

@@ -73,8 +73,10 @@ private:
     void sizeEdited(const QString &text);
     void updateSample();
     void acceptChoice();
+    int weightForStyle(int style) const;
 
     double factor;
+    int startWeight;
     LogicalFont chosen;
     quint32 chosenColour = 0;
     bool syncing = false;

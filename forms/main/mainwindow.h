@@ -7,6 +7,7 @@
 #include "settings/settingsfile.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <optional>
 
@@ -71,6 +72,9 @@ private:
     qint16 checkedPace() const;
 
     // The Edit menu (mainwindow_edit.cpp).
+    QWidget *activeControl() const;
+    void noteFocusedControl(QWidget *old, QWidget *now);
+    bool editAllowed(QAction *action);
     void updateEditActions();
     QAction *editActionFor(const QKeyEvent *key) const;
     bool filterEditKey(QEvent *event);
@@ -146,6 +150,7 @@ private:
     engine::DivisionPlan plan;
     engine::ResultWriter writer;
     bool drawing = false;
+    QPointer<QWidget> lastFocusedControl;
     Presentation *presentation = nullptr;
 
     RepeatAvoider *repeats = nullptr;

@@ -7,11 +7,36 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+
+// The control of this window that last had the focus. Opening a menu from the keyboard moves the focus to
+// the menu bar, and a menu or pop-up may hold it while open; none of them is a control the commands act on.
+QWidget *MainWindow::activeControl() const
+{
+    if (lastFocusedControl)
+        return lastFocusedControl;
+    QWidget *focused = focusWidget();
+    return qobject_cast<QMenuBar *>(focused) ? nullptr : focused;
+}
+
+void MainWindow::noteFocusedControl(QWidget *, QWidget *now)
+{
+    if (now && now->window() == this && !qobject_cast<QMenuBar *>(now) && !qobject_cast<QMenu *>(now))
+        lastFocusedControl = now;
+}
+
+// The rules are evaluated afresh when a command runs, as when the menu opens, whatever started it.
+bool MainWindow::editAllowed(QAction *action)
+{
+    updateEditActions();
+    return action->isEnabled();
+}
 
 void MainWindow::updateEditActions()
 {
-    const QWidget *active = focusWidget();
+    const QWidget *active = activeControl();
     const bool onList = active == memberBox;
     const bool onResult = active == resultBox;
     const bool cut = onList && toolkit::selectionLength(memberBox) > 0;
@@ -25,13 +50,17 @@ void MainWindow::updateEditActions()
 
 void MainWindow::copy()
 {
-    if (QWidget *active = focusWidget())
+    if (!editAllowed(copyAction))
+        return;
+    if (QWidget *active = activeControl())
         toolkit::copySelection(active);
 }
 
 void MainWindow::selectAll()
 {
-    if (QWidget *active = focusWidget())
+    if (!editAllowed(selectAllAction))
+        return;
+    if (QWidget *active = activeControl())
         toolkit::selectAllText(active);
 }
 

@@ -13,10 +13,13 @@
 #include "toolkit/editbox.h"
 #include "toolkit/helpviewer.h"
 #include "toolkit/screen.h"
+#include "toolkit/selectiontext.h"
 #include "toolkit/shell.h"
 #include "toolkit/window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -32,7 +35,7 @@ namespace {
 
 QPlainTextEdit *makeTextBox(QWidget *parent, const QString &name)
 {
-    auto *box = new QPlainTextEdit(parent);
+    auto *box = new toolkit::TextBox(parent);
     box->setObjectName(name);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -66,6 +69,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow()
 {
+    // QWidget's destructor moves the focus on, after this class has gone.
+    disconnect(qApp, &QApplication::focusChanged, this, &MainWindow::noteFocusedControl);
     saveSettings();
 }
 
@@ -201,14 +206,29 @@ void MainWindow::connectEvents()
 
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
     connect(editMenu, &QMenu::aboutToShow, this, &MainWindow::updateEditActions);
-    connect(undoAction, &QAction::triggered, this, [this] { toolkit::undoAndForget(memberBox); });
-    connect(cutAction, &QAction::triggered, this, [this] { toolkit::cutSelection(memberBox); });
+    connect(undoAction, &QAction::triggered, this, [this] {
+        if (editAllowed(undoAction))
+            toolkit::undoAndForget(memberBox);
+    });
+    connect(cutAction, &QAction::triggered, this, [this] {
+        if (editAllowed(cutAction))
+            toolkit::cutSelection(memberBox);
+    });
     connect(copyAction, &QAction::triggered, this, &MainWindow::copy);
-    connect(pasteAction, &QAction::triggered, this, [this] { toolkit::pasteText(memberBox); });
-    connect(deleteAction, &QAction::triggered, this, [this] { toolkit::deleteSelection(memberBox); });
+    connect(pasteAction, &QAction::triggered, this, [this] {
+        if (editAllowed(pasteAction))
+            toolkit::pasteText(memberBox);
+    });
+    connect(deleteAction, &QAction::triggered, this, [this] {
+        if (editAllowed(deleteAction))
+            toolkit::deleteSelection(memberBox);
+    });
     connect(selectAllAction, &QAction::triggered, this, &MainWindow::selectAll);
+    connect(qApp, &QApplication::focusChanged, this, &MainWindow::noteFocusedControl);
+    // The menu bar too: while it waits for keys after Alt, the edit keys still follow the last control.
     for (QWidget *control : {static_cast<QWidget *>(memberBox), static_cast<QWidget *>(divideValueBox),
-                             static_cast<QWidget *>(resultBox), static_cast<QWidget *>(generateButton)})
+                             static_cast<QWidget *>(resultBox), static_cast<QWidget *>(generateButton),
+                             static_cast<QWidget *>(menuBar())})
         control->installEventFilter(this);
     connect(clearMembersAction, &QAction::triggered, this, [this] { memberBox->setPlainText(QString()); });
     connect(clearDivideValueAction, &QAction::triggered, this, [this] { divideValueBox->setText(QString()); });
@@ -411,8 +431,14 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (filterEditKey(event))
         return true;
     if (watched == divideValueBox && event->type() == QEvent::FocusIn) {
-        // After Qt's own focus handling, which would otherwise place the caret over our selection.
-        QMetaObject::invokeMethod(this, [this] { toolkit::selectAllText(divideValueBox); }, Qt::QueuedConnection);
+        // Only focus that arrives from elsewhere selects: a closing menu or pop-up hands the focus back to
+        // the box it came from, caret and selection as the user left them.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason) {
+            // After Qt's own focus handling, which would otherwise place the caret over our selection.
+            QMetaObject::invokeMethod(
+                this, [this] { toolkit::selectAllText(divideValueBox); }, Qt::QueuedConnection);
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

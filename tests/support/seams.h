@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/random.h"
+#include "resources/strings.h"
 #include "toolkit/appinfo.h"
 #include "toolkit/messages.h"
 #include "toolkit/screen.h"
@@ -62,6 +63,7 @@ private:
         toolkit::setWorkAreaForTesting({});
         toolkit::setFrameMarginsForTesting({});
         toolkit::setAppLocationForTesting({}, {});
+        toolkit::setTextForTesting(resources::SupportPageText, QString());
         engine::setRandomSource(nullptr);
     }
 };

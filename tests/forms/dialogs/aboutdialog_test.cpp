@@ -94,6 +94,8 @@ private slots:
     void soundsOncePerOpening();
     void closingKeys_data();
     void closingKeys();
+    void linkInsideItsFrame_data();
+    void linkInsideItsFrame();
     void link_data();
     void link();
     void screenshot();
@@ -321,6 +323,54 @@ void AboutDialogTest::link()
     QCOMPARE(seams.opened, QStringList(opens, toolkit::loadText(1000)));
     QCOMPARE(borderWhenOpened, QList<bool>(opens, false));
     QVERIFY(form.isVisible());
+}
+
+void AboutDialogTest::linkInsideItsFrame_data()
+{
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<QString>("address"); // null: the build's own
+    const QString longAddress =
+        u"https://www.velmora.example/tessaly/support/questions-and-answers/getting-started/"_s;
+    for (double dpi : {96.0, 120.0, 144.0, 192.0}) {
+        QTest::newRow(qPrintable(u"%1 dpi"_s.arg(dpi))) << dpi << QString();
+        QTest::newRow(qPrintable(u"%1 dpi, a long address"_s.arg(dpi))) << dpi << longAddress;
+    }
+}
+
+// Armed or not, the link lies wholly inside the frame's border at every screen density; an address too
+// long for it is shortened in the middle, and the link still opens the whole address.
+void AboutDialogTest::linkInsideItsFrame()
+{
+    QFETCH(double, dpi);
+    QFETCH(QString, address);
+    TestSeams seams;
+    toolkit::setLogicalDpiForTesting(dpi, dpi);
+    toolkit::setTextForTesting(1000, address);
+    address = toolkit::loadText(1000);
+    OwnerWindow owner;
+    AboutDialog form(&owner.window);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *frame = child<QFrame>(&form, u"frame"_s);
+    toolkit::MouseLabel *link = supportLink(&form);
+    for (bool armed : {false, true}) {
+        link->setOutlined(armed);
+        QVERIFY2(frame->contentsRect().contains(link->geometry()),
+                 qPrintable(u"link %1 px wide at %2, inside of the frame %3 px"_s.arg(link->width())
+                                .arg(link->x()).arg(frame->contentsRect().width())));
+    }
+    link->setOutlined(false);
+    QVERIFY(qAbs(link->geometry().center().x() - frame->width() / 2) <= 1);
+    const QString shown = link->text();
+    QVERIFY2(shown == address || (shown.contains(u'…') && shown.startsWith(u"https://www."_s)), qPrintable(shown));
+    QVERIFY(link->fontMetrics().horizontalAdvance(shown) <= link->contentsRect().width());
+    const QPoint at = link->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, link->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(link, &event);
+    }
+    QCOMPARE(seams.opened, QStringList{address});
 }
 
 void AboutDialogTest::screenshot()

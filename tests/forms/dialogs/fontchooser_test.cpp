@@ -69,6 +69,8 @@ private slots:
     void startsFromTheFontAndColour();
     void okWritesTheChoice();
     void okUnchangedKeepsTheFont();
+    void weightLeftAloneStays_data();
+    void weightLeftAloneStays();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void sizeEntry_data();
@@ -230,6 +232,46 @@ void FontChooserTest::okUnchangedKeepsTheFont()
     QCOMPARE(font.weight(), QFont::Normal);
     QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
     QCOMPARE(colour, 0x00FF8000u);
+    QVERIFY(seams.warnings.isEmpty());
+}
+
+void FontChooserTest::weightLeftAloneStays_data()
+{
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<QList<int>>("clickedStyles"); // rows of the style list: 0 regular, 1 italic, 2 bold, 3 both
+    QTest::addColumn<int>("weightAfter");
+    QTest::addColumn<bool>("italicAfter");
+    QTest::newRow("500, nothing changed") << 500 << QList<int>{} << 500 << false;
+    QTest::newRow("300, nothing changed") << 300 << QList<int>{} << 300 << false;
+    QTest::newRow("800, nothing changed") << 800 << QList<int>{} << 800 << false;
+    QTest::newRow("500, italic chosen") << 500 << QList<int>{1} << 500 << true;
+    QTest::newRow("800, bold italic chosen") << 800 << QList<int>{3} << 800 << true;
+    QTest::newRow("300, bold chosen and undone") << 300 << QList<int>{2, 0} << 300 << false;
+    QTest::newRow("500, bold chosen") << 500 << QList<int>{2} << 700 << false;
+    QTest::newRow("800, regular chosen") << 800 << QList<int>{0} << 400 << false;
+}
+
+// The style list offers regular and bold only; a weight between them that the user did not change is
+// written back as it was, not as 400 or 700.
+void FontChooserTest::weightLeftAloneStays()
+{
+    QFETCH(int, weight);
+    QFETCH(QList<int>, clickedStyles);
+    QFETCH(int, weightAfter);
+    QFETCH(bool, italicAfter);
+    TestSeams seams;
+    QFont font = startFont();
+    font.setWeight(QFont::Weight(weight));
+    quint32 colour = 0;
+    choose(font, colour, [&](forms::FontDialog *d) {
+        auto *styles = child<QListWidget>(d, u"styleList"_s);
+        for (int row : clickedStyles)
+            QTest::mouseClick(styles->viewport(), Qt::LeftButton, {}, styles->visualItemRect(styles->item(row)).center());
+        QTest::mouseClick(child<QPushButton>(d, u"okButton"_s), Qt::LeftButton);
+    });
+    QCOMPARE(font.weight(), QFont::Weight(weightAfter));
+    QCOMPARE(font.italic(), italicAfter);
+    QCOMPARE(font.family(), u"DejaVu Sans"_s);
     QVERIFY(seams.warnings.isEmpty());
 }
 

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -110,6 +111,7 @@ private slots:
     void closingWritesNothing_data();
     void closingWritesNothing();
     void typingAndSelection();
+    void chordsTypeNoLetters();
     void separatorFitsTheScreen_data();
     void separatorFitsTheScreen();
     void freshDialogOnEveryOpening();
@@ -395,6 +397,48 @@ void SequentialDialogTest::typingAndSelection()
     QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(focused(), numberBox(&form, 0));
     QCOMPARE(numberBox(&form, 0)->selectedText(), u"1234"_s);
+    QVERIFY(seams.warnings.isEmpty());
+}
+
+// Alt+Q then 5 is "5", not "q5" (read as 0): a held modifier never lets a letter in, and OK writes the run
+// the user sees. The boxes' own command keys still work, and pasted text stays as pasted.
+void SequentialDialogTest::chordsTypeNoLetters()
+{
+    TestSeams seams;
+    OwnerWindow owner;
+    qint32 zeroPadding = 0;
+    SequentialDialog form(&owner.window, owner.memberBox, &zeroPadding);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    QLineEdit *first = numberBox(&form, 0);
+    QCOMPARE(focused(), first);
+    const Qt::KeyboardModifiers chords[] = {Qt::AltModifier, Qt::AltModifier | Qt::ControlModifier,
+                                            Qt::MetaModifier, Qt::GroupSwitchModifier};
+    for (Qt::KeyboardModifiers chord : chords)
+        QTest::sendKeyEvent(QTest::Click, first, Qt::Key_Q, u"q"_s, chord);
+    QTest::keyClick(first, Qt::Key_5);
+    QCOMPARE(first->text(), u"5"_s);
+    QTest::keyClick(first, Qt::Key_Tab);
+    QTest::sendKeyEvent(QTest::Click, numberBox(&form, 1), Qt::Key_Q, u"q"_s, Qt::AltModifier);
+    QTest::keyClicks(numberBox(&form, 1), u"7"_s);
+    QCOMPARE(numberBox(&form, 1)->text(), u"7"_s);
+    QTest::mouseClick(child<QPushButton>(&form, u"okButton"_s), Qt::LeftButton);
+    QCOMPARE(toolkit::textAsCrLf(owner.memberBox), crlfLines(numbers(5, 7)));
+
+    SequentialDialog again(&owner.window, owner.memberBox, &zeroPadding);
+    again.show();
+    QVERIFY(QTest::qWaitForWindowActive(&again));
+    QLineEdit *box = numberBox(&again, 0);
+    QTest::keyClicks(box, u"12"_s);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->text(), QString());
+    QTest::keyClicks(box, u"34"_s);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(box->selectedText(), u"34"_s);
+    QApplication::clipboard()->setText(u"9x"_s);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box->text(), u"9x"_s);
     QVERIFY(seams.warnings.isEmpty());
 }
 

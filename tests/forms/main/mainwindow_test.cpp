@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -407,6 +408,227 @@ private slots:
         QTest::keyClick(form.get(), Qt::Key_G, Qt::AltModifier);
         QTRY_COMPARE(QApplication::focusWidget(), divideValueBox());
         QTRY_COMPARE(divideValueBox()->selectedText(), u"7123"_s);
+    }
+
+    void divideValueSelectsAllWhenTheFocusArrives_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Tab") << u"tab"_s;
+        QTest::newRow("Shift+Tab") << u"backtab"_s;
+        QTest::newRow("access key") << u"access key"_s;
+        QTest::newRow("click from another control") << u"click"_s;
+        QTest::newRow("window active again") << u"window"_s;
+    }
+
+    void divideValueSelectsAllWhenTheFocusArrives()
+    {
+        QFETCH(QString, way);
+        divideValueBox()->setText(u"123"_s);
+        QWidget other;
+        if (way == u"tab"_s) {
+            memberBox()->setFocus();
+            QTest::keyClick(memberBox(), Qt::Key_Tab);
+        } else if (way == u"backtab"_s) {
+            generateButton()->setFocus();
+            QTest::keyClick(generateButton(), Qt::Key_Tab, Qt::ShiftModifier);
+        } else if (way == u"access key"_s) {
+            memberBox()->setFocus();
+            QTest::keyClick(memberBox(), Qt::Key_G, Qt::AltModifier);
+        } else if (way == u"click"_s) {
+            memberBox()->setFocus();
+            QTest::mouseClick(divideValueBox(), Qt::LeftButton, {}, divideValueBox()->rect().center());
+        } else {
+            divideValueBox()->setFocus();
+            QCoreApplication::processEvents();
+            divideValueBox()->setCursorPosition(1);
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        }
+        QCOMPARE(QApplication::focusWidget(), divideValueBox());
+        QTRY_COMPARE(divideValueBox()->selectedText(), u"123"_s);
+    }
+
+    void divideValueKeepsItsCaretWhenAMenuCloses_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("menu opened and closed by keys") << u"keys"_s;
+        QTest::newRow("Alt alone, then Escape") << u"alt"_s;
+        QTest::newRow("menu opened and closed by the mouse") << u"mouse"_s;
+        QTest::newRow("divide condition pop-up closed") << u"popup"_s;
+        QTest::newRow("divide condition chosen from the pop-up") << u"choice"_s;
+    }
+
+    // With the caret inside the box, a menu or pop-up that opens and closes leaves caret and text alone: the
+    // next digit goes in at the caret.
+    void divideValueKeepsItsCaretWhenAMenuCloses()
+    {
+        QFETCH(QString, way);
+        divideValueBox()->setText(u"123"_s);
+        divideValueBox()->setFocus();
+        QCoreApplication::processEvents();
+        divideValueBox()->setCursorPosition(1);
+        QMenuBar *bar = form->menuBar();
+        if (way == u"keys"_s) {
+            QTest::keyClick(divideValueBox(), Qt::Key_V, Qt::AltModifier);
+            QTRY_VERIFY(menu(u"viewMenu"_s)->isVisible());
+            QTest::keyClick(menu(u"viewMenu"_s), Qt::Key_Escape);
+            QTest::keyClick(bar, Qt::Key_Escape);
+        } else if (way == u"alt"_s) {
+            QTest::keyClick(divideValueBox(), Qt::Key_Alt, Qt::AltModifier);
+            QTRY_COMPARE(QApplication::focusWidget(), bar);
+            QTest::keyClick(bar, Qt::Key_Escape);
+        } else if (way == u"mouse"_s) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu(u"viewMenu"_s)->menuAction()).center());
+            QTRY_VERIFY(menu(u"viewMenu"_s)->isVisible());
+            // Escape leaves the menu bar waiting for keys; a second one gives the focus back.
+            QTest::keyClick(menu(u"viewMenu"_s), Qt::Key_Escape);
+            QTRY_COMPARE(QApplication::focusWidget(), bar);
+            QTest::keyClick(bar, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(divideLabel(), Qt::RightButton, {}, divideLabel()->rect().center());
+            QMenu *popup = menu(u"divideMenu"_s);
+            QTRY_VERIFY(popup->isVisible());
+            if (way == u"popup"_s)
+                QTest::keyClick(popup, Qt::Key_Escape);
+            else
+                QTest::mouseClick(popup, Qt::LeftButton, {},
+                                  popup->actionGeometry(divideModeAction(1)).center());
+            QTRY_VERIFY(!popup->isVisible());
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), divideValueBox());
+        QCoreApplication::processEvents();
+        QCOMPARE(divideValueBox()->selectedText(), QString());
+        QTest::keyClick(divideValueBox(), Qt::Key_5);
+        QCOMPARE(divideValueBox()->text(), u"1523"_s);
+    }
+
+    void divideValueRefusesLettersWhateverTheModifiers_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("after");
+        const int alt = Qt::AltModifier;
+        QTest::newRow("Alt+Q") << int(Qt::Key_Q) << u"q"_s << alt << u"12"_s;
+        QTest::newRow("Ctrl+Alt+Q, AltGr on Windows") << int(Qt::Key_Q) << u"q"_s
+                                                      << int(Qt::ControlModifier | Qt::AltModifier) << u"12"_s;
+        QTest::newRow("AltGr+Q") << int(Qt::Key_At) << u"@"_s << int(Qt::GroupSwitchModifier) << u"12"_s;
+        QTest::newRow("Meta+Q") << int(Qt::Key_Q) << u"q"_s << int(Qt::MetaModifier) << u"12"_s;
+        QTest::newRow("Shift+Alt+Q") << int(Qt::Key_Q) << u"Q"_s << int(Qt::ShiftModifier | Qt::AltModifier) << u"12"_s;
+        QTest::newRow("Alt+5 is a digit") << int(Qt::Key_5) << u"5"_s << alt << u"125"_s;
+        QTest::newRow("keypad digit") << int(Qt::Key_7) << u"7"_s << int(Qt::KeypadModifier) << u"127"_s;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << u"\b"_s << 0 << u"1"_s;
+    }
+
+    void divideValueRefusesLettersWhateverTheModifiers()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(int, modifiers);
+        QFETCH(QString, after);
+        divideValueBox()->setText(u"12"_s);
+        divideValueBox()->setFocus();
+        QCoreApplication::processEvents();
+        divideValueBox()->deselect();
+        divideValueBox()->end(false);
+        QTest::sendKeyEvent(QTest::Click, divideValueBox(), Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(divideValueBox()->text(), after);
+        // The labels' access keys are commands, not typing: they still move the focus.
+        QTest::keyClick(divideValueBox(), Qt::Key_M, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), memberBox());
+    }
+
+    // After Alt alone the menu bar holds the focus, waiting for a menu's key; the edit keys still act on the
+    // box the user was in.
+    void editKeysFollowTheLastControlWhileTheMenuBarWaits()
+    {
+        QApplication::clipboard()->clear();
+        memberBox()->setPlainText(u"alpha beta"_s);
+        memberBox()->setFocus();
+        QTextCursor cursor = memberBox()->textCursor();
+        cursor.setPosition(6);
+        cursor.setPosition(10, QTextCursor::KeepAnchor);
+        memberBox()->setTextCursor(cursor);
+        QTest::keyClick(memberBox(), Qt::Key_Alt, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), form->menuBar());
+        QTest::keyClick(form->menuBar(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), u"beta"_s);
+    }
+
+    void copyAndCutPutPlainTextOnly_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("Copy from the member box") << u"memberBox"_s << u"copyAction"_s;
+        QTest::newRow("Cut from the member box") << u"memberBox"_s << u"cutAction"_s;
+        QTest::newRow("Copy from the result box") << u"resultBox"_s << u"copyAction"_s;
+    }
+
+    // A spreadsheet or word processor gets the tab-separated text itself, every character as in the box.
+    void copyAndCutPutPlainTextOnly()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, item);
+        const QString text = u"[1]\t山田\u00A0太郎\t佐藤\u3000花子\r\n[2]\tx\u0301\t😀\r\n"_s;
+        auto *target = child<QPlainTextEdit>(form.get(), box);
+        toolkit::setTextFromCrLf(target, text);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(target, item == u"cutAction"_s ? Qt::Key_X : Qt::Key_C, Qt::ControlModifier);
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QCOMPARE(data->formats(), QStringList{u"text/plain"_s});
+        QString expected = text;
+#ifndef Q_OS_WIN
+        expected.replace(u"\r\n"_s, u"\n"_s);
+#endif
+        QCOMPARE(data->text(), expected);
+    }
+
+    void editMenuActsOnTheControlThatLastHadTheFocus_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Alt+E") << u"alt+e"_s;
+        QTest::newRow("Alt, then E") << u"alt then e"_s;
+        QTest::newRow("another menu, then the arrow key") << u"arrow"_s;
+        QTest::newRow("mouse") << u"mouse"_s;
+    }
+
+    // However the Edit menu is reached, its items follow the box the user was in, and Copy copies from it.
+    void editMenuActsOnTheControlThatLastHadTheFocus()
+    {
+        QFETCH(QString, way);
+        QApplication::clipboard()->clear();
+        memberBox()->setPlainText(u"alpha beta"_s);
+        memberBox()->setFocus();
+        QTextCursor cursor = memberBox()->textCursor();
+        cursor.setPosition(6);
+        cursor.setPosition(10, QTextCursor::KeepAnchor);
+        memberBox()->setTextCursor(cursor);
+        QMenuBar *bar = form->menuBar();
+        if (way == u"alt+e"_s) {
+            QTest::keyClick(memberBox(), Qt::Key_E, Qt::AltModifier);
+        } else if (way == u"alt then e"_s) {
+            QTest::keyClick(memberBox(), Qt::Key_Alt, Qt::AltModifier);
+            QTRY_COMPARE(QApplication::focusWidget(), bar);
+            QTest::keyClick(bar, Qt::Key_E);
+        } else if (way == u"arrow"_s) {
+            QTest::keyClick(memberBox(), Qt::Key_F, Qt::AltModifier);
+            QTRY_VERIFY(menu(u"fileMenu"_s)->isVisible());
+            QTest::keyClick(menu(u"fileMenu"_s), Qt::Key_Right);
+        } else {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(editMenu()->menuAction()).center());
+        }
+        QTRY_VERIFY(editMenu()->isVisible());
+        for (const QString &name : {u"cutAction"_s, u"copyAction"_s, u"deleteAction"_s, u"selectAllAction"_s})
+            QVERIFY2(action(name)->isEnabled(), qPrintable(name));
+        QTest::keyClick(editMenu(), Qt::Key_C);
+        QTRY_VERIFY(!editMenu()->isVisible());
+        QCOMPARE(QApplication::clipboard()->text(), u"beta"_s);
+        QCOMPARE(memberBox()->toPlainText(), u"alpha beta"_s);
     }
 
     void labelsAccessKeysMoveTheFocus()
