@@ -1,17 +1,30 @@
-// Cost of one tick of the draw in the result box: the result view against a stock QPlainTextEdit set up as the
-// result box was, both fed the writer's chunks in one run, each insertion followed by the painting it posts.
-//   tick_bench                      per-name cost at 256, 1024 and 2048 names, for 1, 16 and 128 groups
-//   TESSALY_BENCH_RUNS=n tick_bench  runs per figure (default 5; the median is printed)
-#include "engine/divisionplan.h"
-#include "engine/memberlist.h"
-#include "engine/resultwriter.h"
+// Cost of one tick of the draw: Tessaly's window running a real draw (its timer's tick, the result view's
+// insertion and the painting it posts), against a stock QPlainTextEdit set up as the result box was, placed
+// as the result box is in a window of the same size and fed the same chunks, side by side in one run; and the
+// result view on its own with the same chunks, to show what the window adds.
+//   tick_bench                        per-name cost at 256, 1024 and 2048 names, for 1, 16 and 128 groups
+//   TESSALY_BENCH_RUNS=n tick_bench   runs per figure (default 5; the median is printed)
+//   TESSALY_BENCH_GROUPS=16 ...       one group count only
+//   TESSALY_BENCH_BOXES=view ...      leave the stock box out (for profiling the view)
+#include "forms/main/application.h"
+#include "forms/main/mainwindow.h"
 #include "toolkit/appinfo.h"
+#include "toolkit/controls.h"
 #include "toolkit/editbox.h"
 #include "toolkit/resultview.h"
 
+#include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -27,46 +40,112 @@ constexpr int memberCount = 2048;
 constexpr int fills[] = {256, 1024, 2048};
 constexpr int window = 16; // ticks averaged at each fill
 
-// The result box's size in the window at its default size (5040 by 4215 twips at 96 dpi).
-const QSize boxSize(336, 281);
-
-QFont resultFont()
+// Counts the ticks whose painting covered the whole viewport (at least its upper half, full width).
+struct FullRepaints : QObject
 {
-    QFont font(toolkit::defaultFaceName(), 12);
-    font.setWeight(QFont::Normal);
-    return font;
+    QWidget *viewport = nullptr;
+    bool full = false;
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QRect painted = static_cast<QPaintEvent *>(event)->region().boundingRect();
+            full = full || painted.contains(viewport->rect().adjusted(0, 0, 0, -viewport->height() / 2));
+        }
+        return false;
+    }
+};
+
+struct Draw
+{
+    std::vector<double> costs; // per tick, ms, insertion and painting
+    std::vector<bool> full;    // the tick repainted the whole viewport
+    int fullRepaints = 0;
+    int scrolls = 0; // ticks that moved the horizontal scroll bar
+};
+
+// Times each tick: the step that inserts, then the painting it posted.
+Draw timeTicks(QWidget *viewport, int ticks, const std::function<void(int)> &tick)
+{
+    FullRepaints spy;
+    spy.viewport = viewport;
+    viewport->installEventFilter(&spy);
+    const QScrollBar *hbar =
+        static_cast<QAbstractScrollArea *>(viewport->parentWidget())->horizontalScrollBar();
+    Draw draw;
+    draw.costs.reserve(size_t(ticks));
+    QElapsedTimer clock;
+    for (int i = 0; i < ticks; ++i) {
+        spy.full = false;
+        const int scrolled = hbar->value();
+        clock.start();
+        tick(i);
+        QCoreApplication::processEvents();
+        draw.costs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        draw.full.push_back(spy.full);
+        spy.count += spy.full ? 1 : 0;
+        draw.scrolls += hbar->value() != scrolled ? 1 : 0;
+    }
+    viewport->removeEventFilter(&spy);
+    draw.fullRepaints = spy.count;
+    return draw;
 }
 
-std::vector<QString> chunksFor(int groups)
+struct WindowDraw
 {
+    Draw draw;
+    std::vector<QString> chunks; // as the window wrote them, CR LF included
+    QSize windowSize;
+    QRect boxGeometry; // the result box within the window's client area
+    QFont font;
+};
+
+// A real draw in Tessaly's window, at its default size; its timer's ticks are sent here one after another.
+WindowDraw drawInWindow(int groups)
+{
+    QTemporaryDir dir;
+    toolkit::setAppLocationForTesting(dir.path(), u"Tessaly"_s);
+    MainWindow mainWindow;
+    mainWindow.show();
+    WindowDraw result;
+    if (!QTest::qWaitForWindowExposed(&mainWindow))
+        return result;
     QString members;
     for (int i = 1; i <= memberCount; ++i)
         members += u"メンバー%1\r\n"_s.arg(i);
-    engine::MemberList list;
-    engine::parseMembers(members, list);
-    const engine::PlanResult result = engine::makePlan(list.memberCount, 0, qint16(groups));
-    engine::ResultWriter writer;
-    writer.start(*result.plan);
-    std::vector<QString> chunks;
-    for (bool ended = false; !ended;) {
-        engine::TickResult tick = writer.tick(list, *result.plan);
-        ended = tick.ended;
-        chunks.push_back(tick.chunk);
-    }
-    return chunks;
+    toolkit::setTextFromCrLf(mainWindow.findChild<QPlainTextEdit *>(u"memberBox"_s), members);
+    mainWindow.findChild<QAction *>(u"groupCountAction"_s)->trigger();
+    mainWindow.findChild<QLineEdit *>(u"divideValueBox"_s)->setText(QString::number(groups));
+    mainWindow.findChild<QPushButton *>(u"generateButton"_s)->click();
+    auto *resultBox = mainWindow.findChild<toolkit::ResultView *>(u"resultBox"_s);
+    QObject::connect(resultBox, &toolkit::ResultView::textInserted, &mainWindow,
+                     [&result](int, const QString &text) { result.chunks.push_back(text); });
+    QCoreApplication::processEvents();
+
+    // The window's own timer must add no ticks: its signal is let through only for the tick sent here.
+    auto *drawTimer = mainWindow.findChild<toolkit::IntervalTimer *>(u"drawTimer"_s);
+    const QSignalBlocker quiet(drawTimer);
+    result.draw = timeTicks(resultBox->viewport(), memberCount, [drawTimer](int) {
+        drawTimer->blockSignals(false);
+        emit drawTimer->timeout();
+        drawTimer->blockSignals(true);
+    });
+
+    result.windowSize = mainWindow.size();
+    result.boxGeometry = resultBox->geometry();
+    result.font = resultBox->font();
+    mainWindow.close();
+    return result;
 }
 
-struct Box
-{
-    std::unique_ptr<QWidget> widget;
-    std::function<void(const QString &)> insert;
-};
-
 // The result box as the window had it before the view: no wrapping, both scroll bars, read-only, no undo,
-// caret hidden, tab stops of eight Latin x.
-Box stockBox()
+// caret hidden, tab stops of eight Latin x; in a window of the same size, where the result box is.
+Draw drawInStockBox(const WindowDraw &reference)
 {
-    auto *box = new QPlainTextEdit;
+    QMainWindow stand;
+    auto *client = new QWidget(&stand);
+    stand.setCentralWidget(client);
+    auto *box = new QPlainTextEdit(client);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -74,44 +153,34 @@ Box stockBox()
     box->setReadOnly(true);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box->setUndoRedoEnabled(false);
-    box->setFont(resultFont());
+    box->setFont(reference.font);
     toolkit::fitTabStops(box);
     toolkit::hideCaret(box);
-    return {std::unique_ptr<QWidget>(box), [box](const QString &chunk) { toolkit::replaceSelection(box, chunk); }};
-}
-
-Box resultView()
-{
-    auto *view = new toolkit::ResultView;
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view->setFont(resultFont());
-    view->setCursorWidth(0);
-    return {std::unique_ptr<QWidget>(view), [view](const QString &chunk) {
-                QString text = chunk;
-                text.replace(u"\r\n"_s, u"\n"_s);
-                view->insertText(text);
-            }};
-}
-
-// One whole draw; the cost of each tick in milliseconds, insertion and painting.
-std::vector<double> drawInto(Box box, const std::vector<QString> &chunks)
-{
-    box.widget->resize(boxSize);
-    box.widget->show();
-    if (!QTest::qWaitForWindowExposed(box.widget.get()))
+    box->setGeometry(reference.boxGeometry);
+    stand.resize(reference.windowSize);
+    stand.show();
+    if (!QTest::qWaitForWindowExposed(&stand))
         return {};
     QCoreApplication::processEvents();
-    std::vector<double> costs;
-    costs.reserve(chunks.size());
-    QElapsedTimer clock;
-    for (const QString &chunk : chunks) {
-        clock.start();
-        box.insert(chunk);
-        QCoreApplication::processEvents();
-        costs.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    return costs;
+    return timeTicks(box->viewport(), int(reference.chunks.size()),
+                     [&](int i) { toolkit::replaceSelection(box, reference.chunks[size_t(i)]); });
+}
+
+// The view on its own, the result box's size, fed the same chunks.
+Draw drawInView(const WindowDraw &reference)
+{
+    toolkit::ResultView view;
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view.setFont(reference.font);
+    toolkit::hideCaret(&view);
+    view.resize(reference.boxGeometry.size());
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return {};
+    QCoreApplication::processEvents();
+    return timeTicks(view.viewport(), int(reference.chunks.size()),
+                     [&](int i) { toolkit::replaceSelection(&view, reference.chunks[size_t(i)]); });
 }
 
 double meanBefore(const std::vector<double> &costs, int fill)
@@ -128,42 +197,76 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+struct Figures
+{
+    std::vector<double> atFill[3];
+    std::vector<double> fullRepaints, scrolls, fullMean, otherMean;
+
+    void add(const Draw &draw)
+    {
+        for (int f = 0; f < 3; ++f)
+            atFill[f].push_back(meanBefore(draw.costs, fills[f]));
+        fullRepaints.push_back(draw.fullRepaints);
+        scrolls.push_back(draw.scrolls);
+        double sums[2] = {0, 0};
+        int counts[2] = {0, 0};
+        for (size_t i = 0; i < draw.costs.size(); ++i) {
+            sums[draw.full[i] ? 1 : 0] += draw.costs[i];
+            ++counts[draw.full[i] ? 1 : 0];
+        }
+        otherMean.push_back(counts[0] ? sums[0] / counts[0] : 0);
+        fullMean.push_back(counts[1] ? sums[1] / counts[1] : 0);
+    }
+    double at(int f) const { return median(atFill[f]); }
+    void print(int groups, const char *name) const
+    {
+        std::printf("%-7d %-7s %9.3f %9.3f %9.3f %10.2f %8.0f %8.0f %9.3f %9.3f\n", groups, name, at(0),
+                    at(1), at(2), at(2) / at(0), median(scrolls), median(fullRepaints), median(fullMean),
+                    median(otherMean));
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    tessaly::prepareApplication(app);
     const int asked = qEnvironmentVariableIntValue("TESSALY_BENCH_RUNS");
     const int runs = asked > 0 ? asked : 5;
-    std::printf("per-name cost of a tick, insertion and painting: mean of the %d ticks before each fill, median of "
-                "%d runs (ms)\n",
-                window, runs);
-    std::printf("%-7s %-6s %10s %10s %10s %12s\n", "groups", "box", "256", "1024", "2048", "2048/256");
+    const int onlyGroups = qEnvironmentVariableIntValue("TESSALY_BENCH_GROUPS");
+    const bool withStock = qgetenv("TESSALY_BENCH_BOXES") != "view";
+    std::printf(
+        "per-name cost of a tick, insertion and painting, in ms: mean of the %d ticks before each fill, "
+        "median of %d runs\n",
+        window, runs);
+    std::printf(
+        "columns: fills 256, 1024, 2048; then over the whole draw: ticks that scrolled sideways, ticks that "
+        "repainted the whole viewport, the mean cost of those and of the rest\n");
+    std::printf("%-7s %-7s %9s %9s %9s %10s %8s %8s %9s %9s\n", "groups", "box", "256", "1024", "2048",
+                "2048/256", "scrolls", "full", "full ms", "rest ms");
     for (int groups : {1, 16, 128}) {
-        const std::vector<QString> chunks = chunksFor(groups);
-        std::vector<double> stock[3], view[3];
+        if (onlyGroups > 0 && groups != onlyGroups)
+            continue;
+        Figures stock, view, tessaly;
         for (int run = 0; run < runs; ++run) {
-            // Alternating keeps caches and clock states fair to both.
-            const std::vector<double> s = drawInto(stockBox(), chunks);
-            const std::vector<double> v = drawInto(resultView(), chunks);
-            if (s.empty() || v.empty())
+            // One after another in each run keeps caches and clock states fair to all three.
+            const WindowDraw windowDraw = drawInWindow(groups);
+            if (int(windowDraw.chunks.size()) != memberCount)
                 return 1;
-            for (int f = 0; f < 3; ++f) {
-                stock[f].push_back(meanBefore(s, fills[f]));
-                view[f].push_back(meanBefore(v, fills[f]));
-            }
+            tessaly.add(windowDraw.draw);
+            view.add(drawInView(windowDraw));
+            if (withStock)
+                stock.add(drawInStockBox(windowDraw));
         }
-        double stockFigures[3], viewFigures[3];
-        for (int f = 0; f < 3; ++f) {
-            stockFigures[f] = median(stock[f]);
-            viewFigures[f] = median(view[f]);
-        }
-        std::printf("%-7d %-6s %10.3f %10.3f %10.3f %12.2f\n", groups, "stock", stockFigures[0], stockFigures[1],
-                    stockFigures[2], stockFigures[2] / stockFigures[0]);
-        std::printf("%-7d %-6s %10.3f %10.3f %10.3f %12.2f\n", groups, "view", viewFigures[0], viewFigures[1],
-                    viewFigures[2], viewFigures[2] / viewFigures[0]);
-        std::printf("%-7d %-6s %10.1f %10.1f %10.1f\n", groups, "ratio", stockFigures[0] / viewFigures[0],
-                    stockFigures[1] / viewFigures[1], stockFigures[2] / viewFigures[2]);
+        std::printf("%-7d (%d of the %d ticks end a line)\n", groups, groups, memberCount);
+        if (withStock)
+            stock.print(groups, "stock");
+        view.print(groups, "view");
+        tessaly.print(groups, "window");
+        if (withStock)
+            std::printf("%-7d %-7s %9.1f %9.1f %9.1f\n", groups, "stock/window", stock.at(0) / tessaly.at(0),
+                        stock.at(1) / tessaly.at(1), stock.at(2) / tessaly.at(2));
         std::fflush(stdout);
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "toolkit/editbox.h"
 
+#include "toolkit/resultview.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
@@ -36,6 +38,16 @@ QLineEdit *asLine(QWidget *box)
 const QLineEdit *asLine(const QWidget *box)
 {
     return qobject_cast<const QLineEdit *>(box);
+}
+
+ResultView *asView(QWidget *box)
+{
+    return qobject_cast<ResultView *>(box);
+}
+
+const ResultView *asView(const QWidget *box)
+{
+    return qobject_cast<const ResultView *>(box);
 }
 
 // The document keeps line breaks as separators of its own; the program speaks CR LF.
@@ -112,6 +124,8 @@ QString textAsCrLf(const QWidget *box)
 {
     if (const auto *line = asLine(box))
         return line->text();
+    if (const auto *view = asView(box))
+        return view->toPlainText().replace(u"\n"_s, u"\r\n"_s);
     const auto *plain = asPlain(box);
     if (!plain)
         return {};
@@ -129,6 +143,8 @@ void setTextFromCrLf(QWidget *box, const QString &crlfText)
         line->setText(crlfText);
     else if (auto *plain = asPlain(box))
         plain->setPlainText(boxFormOf(crlfText));
+    else if (auto *view = asView(box))
+        view->setPlainText(boxFormOf(crlfText));
 }
 
 void replaceSelection(QPlainTextEdit *box, const QString &crlfText)
@@ -136,6 +152,11 @@ void replaceSelection(QPlainTextEdit *box, const QString &crlfText)
     QTextCursor cursor = box->textCursor();
     cursor.insertText(boxFormOf(crlfText));
     box->setTextCursor(cursor);
+}
+
+void replaceSelection(ResultView *box, const QString &crlfText)
+{
+    box->insertText(boxFormOf(crlfText));
 }
 
 qsizetype selectionLength(const QWidget *box)
@@ -146,6 +167,8 @@ qsizetype selectionLength(const QWidget *box)
         const QTextCursor cursor = plain->textCursor();
         return cursor.selectionEnd() - cursor.selectionStart();
     }
+    if (const auto *view = asView(box))
+        return view->selectionEnd() - view->selectionStart();
     return 0;
 }
 
@@ -155,6 +178,8 @@ void selectAllText(QWidget *box)
         line->setSelection(0, line->text().size());
     else if (auto *plain = asPlain(box))
         plain->selectAll();
+    else if (auto *view = asView(box))
+        view->selectAll();
 }
 
 bool canUndo(const QWidget *box)
@@ -194,6 +219,8 @@ void copySelection(QWidget *box)
         line->copy();
     else if (auto *plain = asPlain(box))
         plain->copy();
+    else if (auto *view = asView(box))
+        view->copy();
 }
 
 void pasteText(QWidget *box)
@@ -234,6 +261,11 @@ bool isDigitsOnly(const QLineEdit *box)
 }
 
 void hideCaret(QPlainTextEdit *box)
+{
+    box->setCursorWidth(0);
+}
+
+void hideCaret(ResultView *box)
 {
     box->setCursorWidth(0);
 }

@@ -8,6 +8,10 @@ class QLineEdit;
 class QPlainTextEdit;
 
 namespace toolkit {
+class ResultView;
+}
+
+namespace toolkit {
 
 // A box's text with CR LF line breaks, as the engine reads it; and the reverse.
 QString textAsCrLf(const QWidget *box);
@@ -16,6 +20,7 @@ void setTextFromCrLf(QWidget *box, const QString &crlfText);
 // Puts text over the selection, or at the caret when nothing is selected, and leaves the caret after it.
 // It adds no undo step.
 void replaceSelection(QPlainTextEdit *box, const QString &crlfText);
+void replaceSelection(ResultView *box, const QString &crlfText);
 
 qsizetype selectionLength(const QWidget *box);
 void selectAllText(QWidget *box);
@@ -32,6 +37,7 @@ void setDigitsOnly(QLineEdit *box, bool on);
 bool isDigitsOnly(const QLineEdit *box);
 
 void hideCaret(QPlainTextEdit *box);
+void hideCaret(ResultView *box);
 
 // Tab stops every eight Latin characters of the box's font, so that the result's columns line up; call
 // again after a font change.

@@ -1,5 +1,7 @@
 #include "toolkit/resultview.h"
 
+#include "toolkit/selectiontext.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -9,8 +11,8 @@
 #include <QDrag>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
@@ -52,13 +54,6 @@ QString normalised(const QString &text)
     return result;
 }
 
-QMimeData *plainTextMime(const QString &text)
-{
-    auto *data = new QMimeData;
-    data->setText(text);
-    return data;
-}
-
 } // namespace
 
 struct ResultView::Cell
@@ -95,7 +90,8 @@ struct ResultView::Line
     int height = 0;
 };
 
-// ---- the screen reader's view -------------------------------------------------------------------------------
+// ---- the screen reader's view
+// -------------------------------------------------------------------------------
 
 class ResultViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
@@ -147,7 +143,10 @@ public:
     }
     int cursorPosition() const override { return view()->caretPosition(); }
     void setCursorPosition(int position) override { view()->setCaretPosition(position); }
-    QString text(int startOffset, int endOffset) const override { return view()->textRange(startOffset, endOffset); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return view()->textRange(startOffset, endOffset);
+    }
     int characterCount() const override { return view()->characterCount(); }
     QRect characterRect(int offset) const override
     {
@@ -204,7 +203,8 @@ QAccessibleInterface *accessibleFactory(const QString &className, QObject *objec
 
 } // namespace
 
-// ---- construction -------------------------------------------------------------------------------------------
+// ---- construction
+// -------------------------------------------------------------------------------------------
 
 ResultView::ResultView(QWidget *parent) : QAbstractScrollArea(parent)
 {
@@ -235,7 +235,8 @@ int ResultView::lineCount() const
     return int(lines.size());
 }
 
-// ---- layout -------------------------------------------------------------------------------------------------
+// ---- layout
+// -------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -253,8 +254,9 @@ char32_t codePointAt(const QString &text, int i)
     return c.unicode();
 }
 
-// Within a whole line, digits, brackets and marks at a cell's start take the script of the text before the tab,
-// and with it that script's font; alone they would take the default one. The character that lends its script.
+// Within a whole line, digits, brackets and marks at a cell's start take the script of the text before the
+// tab, and with it that script's font; alone they would take the default one. The character that lends its
+// script.
 QString scriptContext(const QString &text, int cellStart, int cellLength)
 {
     if (cellLength == 0 || cellStart == 0 || !takesNeighboursScript(codePointAt(text, cellStart)))
@@ -296,7 +298,9 @@ void ResultView::layoutCell(Cell &cell, const Line &line) const
     QTextLine textLine = cell.layout->createLine();
     textLine.setPosition(QPointF(0, 0));
     cell.layout->endLayout();
-    const qreal natural = textLine.naturalTextWidth();
+    // The advance, not the natural width: a tab, and the next cell, start where the glyphs' advances end,
+    // even when the last glyph reaches past its advance.
+    const qreal natural = textLine.horizontalAdvance();
     if (cell.lead) {
         const qreal boundary = textLine.cursorToX(cell.lead);
         cell.regionLeft = line.rtl ? 0 : boundary;
@@ -411,7 +415,8 @@ void ResultView::restackFrom(int first)
 
 void ResultView::updateScrollBars()
 {
-    // As a QPlainTextEdit has them: vertical in lines, up to where the last lines just fit; horizontal in pixels.
+    // As a QPlainTextEdit has them: vertical in lines, up to where the last lines just fit; horizontal in
+    // pixels.
     const int visible = viewport()->height() - margin - 1;
     int fromBottom = 0;
     int y = 0;
@@ -428,15 +433,21 @@ void ResultView::updateScrollBars()
         vbar->setPageStep(qMax(1, fromBottom));
     }
     QScrollBar *hbar = horizontalScrollBar();
+    // The range grows a viewport's width at a time: a range change repaints the whole scroll bar, which in
+    // some styles costs more than the rest of a tick together, and a draw in one group widens its line on
+    // every tick. So the bar may reach up to one viewport's width past the end of the widest line.
     const int documentWidth = int(toReal(widest64) + 2 * margin);
-    const int hmax = qMax(0, documentWidth - viewport()->width());
-    if (hbar->maximum() != hmax || hbar->pageStep() != viewport()->width()) {
+    const int width = qMax(1, viewport()->width());
+    const int overflow = documentWidth - width;
+    const int hmax = overflow <= 0 ? 0 : (overflow + width - 1) / width * width;
+    if (hbar->maximum() != hmax || hbar->pageStep() != width) {
         hbar->setRange(0, hmax);
-        hbar->setPageStep(viewport()->width());
+        hbar->setPageStep(width);
     }
 }
 
-// ---- positions ----------------------------------------------------------------------------------------------
+// ---- positions
+// ----------------------------------------------------------------------------------------------
 
 int ResultView::lineOf(int position) const
 {
@@ -474,11 +485,6 @@ int ResultView::lineAtY(int contentY) const
     return qBound(0, int(it - lineTops.begin()) - 1, int(lines.size()) - 1);
 }
 
-int ResultView::firstVisibleLine() const
-{
-    return qBound(0, verticalScrollBar()->value(), int(lines.size()) - 1);
-}
-
 qreal ResultView::caretX(int position) const
 {
     position = qBound(0, position, length);
@@ -511,7 +517,8 @@ QRect ResultView::lineRect(int l) const
 {
     const QPoint offset = contentOffset();
     const Line &line = lines[size_t(l)];
-    return QRect(margin + offset.x(), topOf(l) + offset.y(), int(std::ceil(toReal(line.width))) + 1, line.height);
+    return QRect(margin + offset.x(), topOf(l) + offset.y(), int(std::ceil(toReal(line.width))) + 1,
+                 line.height);
 }
 
 int ResultView::positionAt(const QPoint &viewportPoint) const
@@ -545,7 +552,8 @@ int ResultView::positionAt(const QPoint &viewportPoint) const
     return start + best;
 }
 
-// ---- text in and out ----------------------------------------------------------------------------------------
+// ---- text in and out
+// ----------------------------------------------------------------------------------------
 
 QString ResultView::toPlainText() const
 {
@@ -670,7 +678,8 @@ void ResultView::replaceRange(int from, int to, const QString &text)
                          bool keptRtl, bool hasHead) {
         const bool rtl = line.text.isRightToLeft();
         const int middleFrom = firstChanged == 0 ? 0 : line.cells[firstChanged - 1].end() + 1;
-        const int middleTo = keptTail.empty() ? int(line.text.size()) : keptTail.front().start + tailShift - 1;
+        const int middleTo =
+            keptTail.empty() ? int(line.text.size()) : keptTail.front().start + tailShift - 1;
         line.cells.resize(firstChanged);
         const bool headStale = hasHead && line.rtl != rtl;
         line.rtl = rtl;
@@ -721,7 +730,8 @@ void ResultView::replaceRange(int from, int to, const QString &text)
                    headKeep > 0);
         }
         lines.erase(lines.begin() + l1, lines.begin() + l2 + 1);
-        lines.insert(lines.begin() + l1, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+        lines.insert(lines.begin() + l1, std::make_move_iterator(fresh.begin()),
+                     std::make_move_iterator(fresh.end()));
     }
     restackFrom(l1);
 
@@ -742,7 +752,8 @@ void ResultView::replaceRange(int from, int to, const QString &text)
     if (int(lines.size()) == oldLines && changed.height == oldHeight && newLast == l1) {
         QRect strip = lineRect(l1);
         if (!changed.rtl && changedCell < changed.cells.size()) {
-            const int left = int(std::floor(cellLeft(changed, changed.cells[changedCell]))) + contentOffset().x() - 1;
+            const int left =
+                int(std::floor(cellLeft(changed, changed.cells[changedCell]))) + contentOffset().x() - 1;
             strip.setLeft(qMax(strip.left(), left));
         } else {
             strip.setLeft(0);
@@ -750,11 +761,13 @@ void ResultView::replaceRange(int from, int to, const QString &text)
         strip.setRight(viewport()->width());
         viewport()->update(strip);
     } else {
-        viewport()->update(QRect(0, topOf(l1) + contentOffset().y(), viewport()->width(), viewport()->height()));
+        viewport()->update(
+            QRect(0, topOf(l1) + contentOffset().y(), viewport()->width(), viewport()->height()));
     }
 }
 
-// ---- caret and selection ------------------------------------------------------------------------------------
+// ---- caret and selection
+// ------------------------------------------------------------------------------------
 
 void ResultView::setCaretPosition(int position, bool keepAnchor)
 {
@@ -791,7 +804,9 @@ void ResultView::moveCaret(int position, bool keepAnchor, bool remember)
         anchor = position;
     if (remember)
         rememberedX = -1;
-    const bool selectionMoved = oldHas != hasSelection() || (hasSelection() && (oldStart != selectionStart() || oldEnd != selectionEnd()));
+    const bool selectionMoved =
+        oldHas != hasSelection() ||
+        (hasSelection() && (oldStart != selectionStart() || oldEnd != selectionEnd()));
     if (selectionMoved)
         repaintSelectionChange(oldStart, oldEnd);
     if (caretPixels > 0 && oldCaret != caret) {
@@ -875,10 +890,11 @@ void ResultView::copy() const
 
 QMimeData *ResultView::selectionMime() const
 {
-    return plainTextMime(selectedText());
+    return mimeDataFromText(selectedText());
 }
 
-// ---- painting -----------------------------------------------------------------------------------------------
+// ---- painting
+// -----------------------------------------------------------------------------------------------
 
 void ResultView::paintEvent(QPaintEvent *event)
 {
@@ -886,7 +902,7 @@ void ResultView::paintEvent(QPaintEvent *event)
     const QRect exposed = event->rect();
     const QPoint offset = contentOffset();
     const QPalette &pal = palette();
-    const QPalette::ColorGroup group = hasFocus() || !isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
     const QColor textColor = pal.color(QPalette::Active, QPalette::Text);
     const QColor highlight = pal.color(group, QPalette::Highlight);
     const QColor highlightText = pal.color(group, QPalette::HighlightedText);
@@ -908,8 +924,8 @@ void ResultView::paintEvent(QPaintEvent *event)
         const qreal visibleRight = exposed.right() - offset.x() + 1;
         const bool lineSelected = selStart < start + line.text.size() + 1 && selEnd > start;
 
-        // Cells in reading order sit left to right on a left-to-right line, so the first one to draw is found by
-        // search; a right-to-left line is walked whole.
+        // Cells in reading order sit left to right on a left-to-right line, so the first one to draw is found
+        // by search; a right-to-left line is walked whole.
         size_t from = 0;
         if (!line.rtl) {
             const qint64 leftFixed = toFixed(visibleLeft - margin);
@@ -944,14 +960,16 @@ void ResultView::paintEvent(QPaintEvent *event)
                 const int b = qMin(selEnd - start - cell.start, cell.length);
                 if (b > a) {
                     if (a == 0 && b == cell.length) {
-                        painter.fillRect(QRectF(left + offset.x(), top, right - left, line.height), highlight);
+                        painter.fillRect(QRectF(left + offset.x(), top, right - left, line.height),
+                                         highlight);
                     } else {
                         for (int p = a; p < b;) {
                             const int next = qMax(cell.next(p), p + 1);
                             const qreal x1 = cell.xOf(p);
                             const qreal x2 = cell.xOf(next);
-                            painter.fillRect(QRectF(left + offset.x() + qMin(x1, x2), top, std::abs(x2 - x1), line.height),
-                                             highlight);
+                            painter.fillRect(
+                                QRectF(left + offset.x() + qMin(x1, x2), top, std::abs(x2 - x1), line.height),
+                                highlight);
                             p = next;
                         }
                     }
@@ -959,10 +977,13 @@ void ResultView::paintEvent(QPaintEvent *event)
                 }
                 const int tab = start + cell.end();
                 if (i + 1 < line.cells.size() && tab >= selStart && tab < selEnd)
-                    painter.fillRect(QRectF(gapLeft + offset.x(), top, gapRight - gapLeft, line.height), highlight);
-                else if (i + 1 == line.cells.size() && tab >= selStart && tab < selEnd && l + 1 < int(lines.size()))
-                    painter.fillRect(QRectF(margin + toReal(line.width) + offset.x(), top, spaceWidth, line.height),
+                    painter.fillRect(QRectF(gapLeft + offset.x(), top, gapRight - gapLeft, line.height),
                                      highlight);
+                else if (i + 1 == line.cells.size() && tab >= selStart && tab < selEnd &&
+                         l + 1 < int(lines.size()))
+                    painter.fillRect(
+                        QRectF(margin + toReal(line.width) + offset.x(), top, spaceWidth, line.height),
+                        highlight);
             }
             cell.layout->draw(&painter, at, selections);
         }
@@ -1000,7 +1021,8 @@ void ResultView::changeEvent(QEvent *event)
     }
 }
 
-// ---- keyboard -----------------------------------------------------------------------------------------------
+// ---- keyboard
+// -----------------------------------------------------------------------------------------------
 
 int ResultView::nextPosition(int position, bool word) const
 {
@@ -1017,7 +1039,8 @@ int ResultView::nextPosition(int position, bool word) const
         finder.setPosition(offset);
         // Stop at the start of the next word, as a text edit does.
         int next = int(finder.toNextBoundary());
-        while (next > 0 && next < line.text.size() && !(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
+        while (next > 0 && next < line.text.size() &&
+               !(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
             next = int(finder.toNextBoundary());
         return start + (next < 0 ? int(line.text.size()) : next);
     }
@@ -1075,7 +1098,21 @@ void ResultView::keyPressEvent(QKeyEvent *event)
         QKeySequence::StandardKey select;
         int kind;
     };
-    enum { Next, Previous, NextWord, PreviousWord, LineStart, LineEnd, DocStart, DocEnd, Down, Up, PageDown, PageUp };
+    enum
+    {
+        Next,
+        Previous,
+        NextWord,
+        PreviousWord,
+        LineStart,
+        LineEnd,
+        DocStart,
+        DocEnd,
+        Down,
+        Up,
+        PageDown,
+        PageUp
+    };
     static const Move moves[] = {
         {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, Next},
         {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, Previous},
@@ -1103,15 +1140,34 @@ void ResultView::keyPressEvent(QKeyEvent *event)
         bool keepX = false;
         const int l = lineOf(caret);
         switch (kind) {
-        case Next: target = nextPosition(caret, false); break;
-        case Previous: target = previousPosition(caret, false); break;
-        case NextWord: target = nextPosition(caret, true); break;
-        case PreviousWord: target = previousPosition(caret, true); break;
-        case LineStart: target = lineStarts[size_t(l)]; break;
-        case LineEnd: target = lineStarts[size_t(l)] + int(lines[size_t(l)].text.size()); break;
-        case DocStart: target = 0; break;
-        case DocEnd: target = length; break;
-        case Down: case Up: case PageDown: case PageUp: {
+        case Next:
+            target = nextPosition(caret, false);
+            break;
+        case Previous:
+            target = previousPosition(caret, false);
+            break;
+        case NextWord:
+            target = nextPosition(caret, true);
+            break;
+        case PreviousWord:
+            target = previousPosition(caret, true);
+            break;
+        case LineStart:
+            target = lineStarts[size_t(l)];
+            break;
+        case LineEnd:
+            target = lineStarts[size_t(l)] + int(lines[size_t(l)].text.size());
+            break;
+        case DocStart:
+            target = 0;
+            break;
+        case DocEnd:
+            target = length;
+            break;
+        case Down:
+        case Up:
+        case PageDown:
+        case PageUp: {
             const int page = qMax(1, verticalScrollBar()->pageStep());
             const int count = kind == Down ? 1 : kind == Up ? -1 : kind == PageDown ? page : -page;
             const qreal x = rememberedX >= 0 ? rememberedX : caretX(caret);
@@ -1123,7 +1179,8 @@ void ResultView::keyPressEvent(QKeyEvent *event)
             keepX = true;
             break;
         }
-        default: break;
+        default:
+            break;
         }
         if (!keepX)
             moveCaret(target, select);
@@ -1169,7 +1226,8 @@ void ResultView::focusOutEvent(QFocusEvent *event)
         viewport()->update(caretRect(caret).adjusted(-1, 0, 1, 0));
 }
 
-// ---- mouse --------------------------------------------------------------------------------------------------
+// ---- mouse
+// --------------------------------------------------------------------------------------------------
 
 void ResultView::selectWordAt(int position)
 {
@@ -1207,11 +1265,6 @@ void ResultView::selectLineAt(int position)
     setSelection(dragOriginStart, dragOriginEnd);
 }
 
-bool ResultView::viewportEvent(QEvent *event)
-{
-    return QAbstractScrollArea::viewportEvent(event);
-}
-
 void ResultView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
@@ -1221,10 +1274,10 @@ void ResultView::mousePressEvent(QMouseEvent *event)
     const QPoint point = event->position().toPoint();
     const int position = positionAt(point);
     pressPoint = point;
-    const bool triple = lastDoubleClick >= 0
-                        && QDateTime::currentMSecsSinceEpoch() - lastDoubleClick
-                               < QGuiApplication::styleHints()->mouseDoubleClickInterval()
-                        && (point - doubleClickPoint).manhattanLength() < QApplication::startDragDistance();
+    const bool triple = lastDoubleClick >= 0 &&
+                        QDateTime::currentMSecsSinceEpoch() - lastDoubleClick <
+                            QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                        (point - doubleClickPoint).manhattanLength() < QApplication::startDragDistance();
     lastDoubleClick = -1;
     if (triple) {
         selectLineAt(position);
@@ -1258,6 +1311,12 @@ void ResultView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     const int position = positionAt(point);
+    // Held past the edge, the selection keeps growing as the view scrolls, as a text box's does.
+    dragPoint = point;
+    if (viewport()->rect().contains(point))
+        autoScroll.stop();
+    else if (!autoScroll.isActive())
+        autoScroll.start(50, this);
     switch (dragMode) {
     case Drag::Select:
         moveCaret(position, true);
@@ -1293,6 +1352,30 @@ void ResultView::mouseReleaseEvent(QMouseEvent *event)
     if (dragMode == Drag::Pending)
         moveCaret(positionAt(event->position().toPoint()), false);
     dragMode = Drag::None;
+    autoScroll.stop();
+}
+
+void ResultView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != autoScroll.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    const QRect area = viewport()->rect();
+    if (dragMode == Drag::None || area.contains(dragPoint)) {
+        autoScroll.stop();
+        return;
+    }
+    if (dragPoint.y() < area.top())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (dragPoint.y() > area.bottom())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (dragPoint.x() < area.left())
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (dragPoint.x() > area.right())
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (dragMode == Drag::Select)
+        moveCaret(positionAt(dragPoint), true);
 }
 
 void ResultView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -1327,7 +1410,8 @@ void ResultView::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
-// ---- accessibility ------------------------------------------------------------------------------------------
+// ---- accessibility
+// ------------------------------------------------------------------------------------------
 
 void ResultView::notifyInsert(int position, const QString &text)
 {

@@ -1,8 +1,9 @@
-// A read-only text view for the draw's result: tab-separated cells, each laid out once, so a tick costs the same
-// however much text the view already holds.
+// A read-only text view for the draw's result: tab-separated cells, each laid out once, so a tick costs the
+// same however much text the view already holds.
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -73,7 +74,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     struct Cell;
@@ -93,12 +94,10 @@ private:
 
     // Positions.
     int lineOf(int position) const;
-    int lineStartOf(int line) const { return lineStarts[size_t(line)]; }
     int cellOf(const Line &line, int offset) const;
     qreal cellLeft(const Line &line, const Cell &cell) const; // content x of the cell's left edge
     int topOf(int line) const { return lineTops[size_t(line)]; }
     int lineAtY(int contentY) const;
-    int firstVisibleLine() const;
     QPoint contentOffset() const; // content to viewport
 
     // Editing.
@@ -128,19 +127,28 @@ private:
     int caret = 0;
     int anchor = 0;
     qreal rememberedX = -1;
-    qint64 widest64 = 0;           // the widest line, 1/64 pixel
-    qint64 tab64 = 80 * 64;        // tab stop distance, in 1/64 pixel like the text engine's fixed point
-    qint64 plainAscent = 0;        // metrics of the font itself, which a tab or an empty line has
+    qint64 widest64 = 0;    // the widest line, 1/64 pixel
+    qint64 tab64 = 80 * 64; // tab stop distance, in 1/64 pixel like the text engine's fixed point
+    qint64 plainAscent = 0; // metrics of the font itself, which a tab or an empty line has
     qint64 plainDescent = 0;
     qint64 plainLeading = 0;
-    int shownOffsetY = 0;          // the vertical pixel offset the viewport currently shows
+    int shownOffsetY = 0; // the vertical pixel offset the viewport currently shows
     int caretPixels = 1;
 
-    enum class Drag { None, Select, Words, Lines, Pending };
+    enum class Drag
+    {
+        None,
+        Select,
+        Words,
+        Lines,
+        Pending
+    };
     Drag dragMode = Drag::None;
     int dragOriginStart = 0; // the word or line a double or triple click selected
     int dragOriginEnd = 0;
     QPoint pressPoint;
+    QPoint dragPoint; // where the mouse is while a selection is dragged past the edge
+    QBasicTimer autoScroll;
     qint64 lastDoubleClick = -1;
     QPoint doubleClickPoint;
 

@@ -23,6 +23,7 @@ class Presentation;
 
 namespace toolkit {
 class CommandButton;
+class ResultView;
 class IntervalTimer;
 class SeparatorLine;
 class MouseLabel;
@@ -114,7 +115,7 @@ private:
     QLineEdit *divideValueBox = nullptr;
     toolkit::CommandButton *generateButton = nullptr;
     QLabel *resultLabel = nullptr;
-    QPlainTextEdit *resultBox = nullptr;
+    toolkit::ResultView *resultBox = nullptr;
     toolkit::IntervalTimer *drawTimer = nullptr;
     std::array<toolkit::SeparatorLine *, 2> separatorLines{}; // the dark line and the light one below it
 

@@ -10,6 +10,7 @@
 #include "toolkit/appinfo.h"
 #include "toolkit/controls.h"
 #include "toolkit/editbox.h"
+#include "toolkit/resultview.h"
 #include "toolkit/messages.h"
 
 #include <QAction>

@@ -3,6 +3,7 @@
 
 #include "forms/sequential/sequentialdialog.h"
 #include "toolkit/editbox.h"
+#include "toolkit/resultview.h"
 
 #include <QAction>
 #include <QKeyEvent>

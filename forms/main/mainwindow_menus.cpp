@@ -7,6 +7,7 @@
 #include "toolkit/colors.h"
 #include "toolkit/controls.h"
 #include "toolkit/editbox.h"
+#include "toolkit/resultview.h"
 #include "toolkit/screen.h"
 
 #include <QAction>
@@ -43,7 +44,6 @@ void MainWindow::chooseResultFont()
     QFont font = resultBox->font();
     forms::chooseResultFont(font, colour, this);
     resultBox->setFont(font);
-    toolkit::fitTabStops(resultBox);
     toolkit::setForeColor(resultBox, colour);
 }
 

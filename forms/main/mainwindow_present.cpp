@@ -3,6 +3,7 @@
 
 #include "forms/present/presentation.h"
 #include "toolkit/colors.h"
+#include "toolkit/resultview.h"
 
 #include <QAction>
 #include <QMenu>

@@ -7,6 +7,7 @@
 #include "forms/main/repeatavoider.h"
 #include "toolkit/editbox.h"
 #include "toolkit/messages.h"
+#include "toolkit/resultview.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -12,6 +12,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/editbox.h"
 #include "toolkit/helpviewer.h"
+#include "toolkit/resultview.h"
 #include "toolkit/screen.h"
 #include "toolkit/selectiontext.h"
 #include "toolkit/shell.h"
@@ -89,11 +90,10 @@ void MainWindow::createControls()
     generateButton = named(new toolkit::CommandButton(client), u"generateButton"_s);
     generateButton->setText(toolkit::loadText(resources::GenerateText));
     resultLabel = named(new QLabel(u"結果(&R)"_s, client), u"resultLabel"_s);
-    resultBox = makeTextBox(client, u"resultBox"_s);
-    resultBox->setReadOnly(true);
-    resultBox->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    resultBox->setUndoRedoEnabled(false);
-    resultBox->setFocusPolicy(Qt::StrongFocus);
+    // Read-only and selectable; its own view so that a tick costs the same however much the draw has written.
+    resultBox = named(new toolkit::ResultView(client), u"resultBox"_s);
+    resultBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    resultBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont resultFont(toolkit::defaultFaceName(), 12);
     resultFont.setWeight(QFont::Normal);
     resultBox->setFont(resultFont);
@@ -233,7 +233,7 @@ void MainWindow::connectEvents()
     connect(clearMembersAction, &QAction::triggered, this, [this] { memberBox->setPlainText(QString()); });
     connect(clearDivideValueAction, &QAction::triggered, this, [this] { divideValueBox->setText(QString()); });
     connect(clearResultAction, &QAction::triggered, this, [this] {
-        resultBox->setPlainText(QString());
+        resultBox->clear();
         presentation->resultCleared();
     });
     connect(sequentialAction, &QAction::triggered, this, &MainWindow::enterSequentialNumbers);
@@ -292,7 +292,6 @@ void MainWindow::loadSettings()
     resultFont.setUnderline(stored.font.underline);
     resultFont.setWeight(QFont::Weight(stored.font.weight));
     resultBox->setFont(resultFont);
-    toolkit::fitTabStops(resultBox);
     toolkit::setForeColor(resultBox, stored.color);
     toolkit::hideCaret(resultBox);
     zeroPaddingValue = stored.zeroPadding;

@@ -4,6 +4,7 @@
 #include "forms/main/mainwindow.h"
 #include "tests/support/widgets.h"
 #include "toolkit/controls.h"
+#include "toolkit/resultview.h"
 
 #include <QAction>
 #include <QLabel>
@@ -36,9 +37,9 @@ protected:
         return child<toolkit::CommandButton>(form.get(), QStringLiteral("generateButton"));
     }
     QLabel *resultLabel() const { return child<QLabel>(form.get(), QStringLiteral("resultLabel")); }
-    QPlainTextEdit *resultBox() const
+    toolkit::ResultView *resultBox() const
     {
-        return child<QPlainTextEdit>(form.get(), QStringLiteral("resultBox"));
+        return child<toolkit::ResultView>(form.get(), QStringLiteral("resultBox"));
     }
     toolkit::IntervalTimer *drawTimer() const
     {

@@ -1,4 +1,5 @@
-// The result view against a QPlainTextEdit set up as the result box was, and as a user and a screen reader meet it.
+// The result view against a QPlainTextEdit set up as the result box was, and as a user and a screen reader
+// meet it.
 #include "toolkit/appinfo.h"
 #include "toolkit/editbox.h"
 #include "toolkit/resultview.h"
@@ -19,9 +20,10 @@
 
 using namespace Qt::StringLiterals;
 
-// The offscreen platform has no screen reader bridge, so nothing ever turns accessibility on and Qt drops every
-// event before the update handler sees it. The platform's own switch is flipped here, as a bridge flips it when
-// a screen reader starts; these are Qt's exported platform classes, declared with just the members used.
+// The offscreen platform has no screen reader bridge, so nothing ever turns accessibility on and Qt drops
+// every event before the update handler sees it. The platform's own switch is flipped here, as a bridge flips
+// it when a screen reader starts; these are Qt's exported platform classes, declared with just the members
+// used.
 class QPlatformAccessibility
 {
 public:
@@ -109,8 +111,8 @@ qreal stockLineHeight(const QPlainTextEdit &box, int position)
 }
 
 // Exact x is compared on lines that read left to right throughout: with right-to-left runs a QPlainTextEdit
-// places the caret by rules of its own (visual cursor movement across the runs of the whole line), and the view
-// keeps to each cell's logical caret.
+// places the caret by rules of its own (visual cursor movement across the runs of the whole line), and the
+// view keeps to each cell's logical caret.
 bool readsLeftToRight(const QString &line)
 {
     for (QChar c : line) {
@@ -130,8 +132,9 @@ bool readsLeftToRight(const QString &line)
 }
 
 const QStringList pieces = {
-    u"山田太郎"_s, u"Anna"_s, u"[12]"_s, u"\t"_s, u"\t"_s, u"\n"_s, u"مرحبا"_s, u"سلام عليكم"_s, u"e\u0301"_s,
-    u"a\u0308\u0323"_s, u"Zoë"_s, u" "_s, u"x y"_s, u"メンバー7"_s, u"١٢٣"_s, u"Ω"_s, u"ﾊﾝｶｸ"_s,
+    u"山田太郎"_s,   u"Anna"_s,    u"[12]"_s,          u"\t"_s,  u"\t"_s, u"\n"_s,  u"مرحبا"_s,
+    u"سلام عليكم"_s, u"e\u0301"_s, u"a\u0308\u0323"_s, u"Zoë"_s, u" "_s,  u"x y"_s, u"メンバー7"_s,
+    u"١٢٣"_s,        u"Ω"_s,       u"ﾊﾝｶｸ"_s,
 };
 
 struct Recorder
@@ -144,7 +147,8 @@ struct Recorder
             switch (event->type()) {
             case QAccessible::TextInserted: {
                 auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
-                events.append(new QAccessibleTextInsertEvent(e->object(), e->changePosition(), e->textInserted()));
+                events.append(
+                    new QAccessibleTextInsertEvent(e->object(), e->changePosition(), e->textInserted()));
                 break;
             }
             case QAccessible::TextCaretMoved: {
@@ -154,7 +158,8 @@ struct Recorder
             }
             case QAccessible::TextSelectionChanged: {
                 auto *e = static_cast<QAccessibleTextSelectionEvent *>(event);
-                events.append(new QAccessibleTextSelectionEvent(e->object(), e->selectionStart(), e->selectionEnd()));
+                events.append(
+                    new QAccessibleTextSelectionEvent(e->object(), e->selectionStart(), e->selectionEnd()));
                 break;
             }
             default:
@@ -228,10 +233,10 @@ private slots:
             const int caret = cursor.position();
             if (readsLeftToRight(cursor.block().text()))
                 QVERIFY2(qAbs(view->caretX(caret) - stockCaretX(*stock, caret)) < 0.001,
-                     qPrintable(u"step %1: x %2 against %3 in %4"_s.arg(step)
-                                    .arg(view->caretX(caret))
-                                    .arg(stockCaretX(*stock, caret))
-                                    .arg(stock->textCursor().block().text())));
+                         qPrintable(u"step %1: x %2 against %3 in %4"_s.arg(step)
+                                        .arg(view->caretX(caret))
+                                        .arg(stockCaretX(*stock, caret))
+                                        .arg(stock->textCursor().block().text())));
             QCOMPARE(view->caretRect(caret).height(), qRound(stockLineHeight(*stock, caret)));
         }
     }
@@ -247,6 +252,11 @@ private slots:
         }
         names.remove(u'\n');
         QTest::newRow("names and tabs") << names;
+        // A line that reads right to left, its cells laid from the right; names only, where each cell's
+        // direction is its own (a bracket or digit at a cell's start resolves its direction from beyond the
+        // tab).
+        QTest::newRow("right to left")
+            << u"مرحبا\tabc\tسلام عليكم\t山田太郎\tAnna\tメンバー7\tمرحبا\tZoë\t"_s;
         QTest::newRow("draw in one group") << [] {
             QString line;
             for (int i = 1; i <= 300; ++i)
@@ -310,7 +320,8 @@ private slots:
         QCOMPARE(view->caretX(7), stockCaretX(*stock, 7));
     }
 
-    // A draw in one group: past the right edge each name scrolls the view by just that name, the caret at the edge.
+    // A draw in one group: past the right edge each name scrolls the view by just that name, the caret at the
+    // edge.
     void longLineScrollsByTheLeastAmount()
     {
         auto view = makeView(resultFont());
@@ -326,7 +337,8 @@ private slots:
             QVERIFY(caret.left() >= 0);
             QVERIFY(caret.right() < view->viewport()->width());
             if (offsets.last() > 0)
-                QVERIFY2(caret.right() >= view->viewport()->width() - 8, qPrintable(QString::number(caret.right())));
+                QVERIFY2(caret.right() >= view->viewport()->width() - 8,
+                         qPrintable(QString::number(caret.right())));
         }
         QVERIFY(offsets.last() > 0);
         // The view never scrolls further than the caret moved.
@@ -445,7 +457,8 @@ private slots:
         for (bool selected : {false, true}) {
             if (selected)
                 view->setSelection(0, 4);
-            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), view->viewport()->mapToGlobal(QPoint(10, 10)));
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                    view->viewport()->mapToGlobal(QPoint(10, 10)));
             QCoreApplication::sendEvent(view->viewport(), &event);
             auto *menu = view->findChild<QMenu *>(u"resultContextMenu"_s);
             QVERIFY(menu);
@@ -464,6 +477,39 @@ private slots:
             menu->close();
             delete menu;
         }
+    }
+
+    // The edit-box operations the forms use on the result box work on the view as on a text box.
+    void editBoxOperationsWorkOnTheView()
+    {
+        auto view = makeView(resultFont());
+        toolkit::setTextFromCrLf(view.get(), u"[1]\tA\r\n[2]\tB\r\n"_s);
+        QCOMPARE(view->lineCount(), 3);
+        QCOMPARE(toolkit::textAsCrLf(view.get()), u"[1]\tA\r\n[2]\tB\r\n"_s);
+        view->setCaretPosition(6);
+        toolkit::replaceSelection(view.get(), u"C\t"_s);
+        QCOMPARE(toolkit::textAsCrLf(view.get()), u"[1]\tA\r\nC\t[2]\tB\r\n"_s);
+        QCOMPARE(view->caretPosition(), 8);
+        view->setSelection(0, 3);
+        QCOMPARE(toolkit::selectionLength(view.get()), 3);
+        toolkit::replaceSelection(view.get(), u"x\r\ny"_s);
+        QCOMPARE(toolkit::textAsCrLf(view.get()), u"x\r\ny\tA\r\nC\t[2]\tB\r\n"_s);
+        QCOMPARE(toolkit::selectionLength(view.get()), 0);
+        QVERIFY(!toolkit::canUndo(view.get()));
+        toolkit::selectAllText(view.get());
+        QCOMPARE(toolkit::selectionLength(view.get()), view->characterCount());
+        QApplication::clipboard()->clear();
+        toolkit::copySelection(view.get());
+        QCOMPARE(QApplication::clipboard()->text(), u"x\ny\tA\nC\t[2]\tB\n"_s);
+        // Read-only: the editing commands change nothing.
+        toolkit::cutSelection(view.get());
+        toolkit::deleteSelection(view.get());
+        toolkit::pasteText(view.get());
+        QCOMPARE(toolkit::textAsCrLf(view.get()), u"x\r\ny\tA\r\nC\t[2]\tB\r\n"_s);
+        toolkit::hideCaret(view.get());
+        QCOMPARE(view->cursorWidth(), 0);
+        toolkit::setTextFromCrLf(view.get(), QString());
+        QCOMPARE(view->characterCount(), 0);
     }
 
     void screenReaderReadsAndFollowsTheDraw()
@@ -529,5 +575,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(ResultViewTest)
+QObject *makeResultViewTest()
+{
+    return new ResultViewTest;
+}
+
 #include "resultview_test.moc"

@@ -6,12 +6,13 @@
 QObject *makeFocusGuardTest();
 QObject *makeSingleInstanceTest();
 QObject *makeFirstPaintTest();
+QObject *makeResultViewTest();
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     int status = 0;
-    for (auto make : {makeFocusGuardTest, makeSingleInstanceTest, makeFirstPaintTest}) {
+    for (auto make : {makeFocusGuardTest, makeSingleInstanceTest, makeFirstPaintTest, makeResultViewTest}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }

@@ -187,9 +187,7 @@ private slots:
         openByMenu();
         press(Qt::Key_Return);
         QTRY_VERIFY(!resultText().isEmpty());
-        QTextCursor start = resultBox()->textCursor();
-        start.movePosition(QTextCursor::Start);
-        resultBox()->setTextCursor(start);
+        resultBox()->setCaretPosition(0);
         QTRY_VERIFY_WITH_TIMEOUT(!running(), 5000);
         QVERIFY(resultText() != undisturbed);
         QCOMPARE(view()->text(), asViewText(undisturbed));

@@ -354,16 +354,11 @@ private slots:
         generate(u"A\r\nB\r\nC\r\nD\r\n"_s, 0, u"1"_s);
         QTRY_COMPARE(resultText(), u"C\t"_s);
         // Click at the very start of the box: the next chunk goes there.
-        QTextCursor start = resultBox()->textCursor();
-        start.movePosition(QTextCursor::Start);
         QTest::mouseClick(resultBox()->viewport(), Qt::LeftButton, {},
-                          resultBox()->cursorRect(start).center() - QPoint(2, 0));
+                          resultBox()->caretRect(0).center() - QPoint(2, 0));
         QTRY_COMPARE(resultText(), u"D\tC\t"_s);
         // Select "C" and the tab after it: the next chunk replaces them.
-        QTextCursor selection = resultBox()->textCursor();
-        selection.setPosition(2);
-        selection.setPosition(4, QTextCursor::KeepAnchor);
-        resultBox()->setTextCursor(selection);
+        resultBox()->setSelection(2, 4);
         QTRY_COMPARE(resultText(), u"D\tA\t"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
         QCOMPARE(resultText(), u"D\tA\tB\r\n"_s);
@@ -573,7 +568,7 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QString, item);
         const QString text = u"[1]\t山田\u00A0太郎\t佐藤\u3000花子\r\n[2]\tx\u0301\t😀\r\n"_s;
-        auto *target = child<QPlainTextEdit>(form.get(), box);
+        auto *target = child<QWidget>(form.get(), box);
         toolkit::setTextFromCrLf(target, text);
         target->setFocus();
         QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);

@@ -76,13 +76,8 @@ private slots:
 
         // Every insertion into the result box is one tick's chunk: it must hold exactly one member.
         QStringList inserted;
-        QTextDocument *doc = resultBox()->document();
-        connect(doc, &QTextDocument::contentsChange, this, [&](int position, int, int added) {
-            // Emptying the box reports its one remaining (empty) paragraph as added; that is no chunk.
-            const QString text = doc->toRawText().mid(position, added);
-            if (!text.isEmpty())
-                inserted << text;
-        });
+        connect(resultBox(), &toolkit::ResultView::textInserted, this,
+                [&](int, const QString &text) { inserted << text; });
         QTest::mouseClick(generateButton(), Qt::LeftButton);
         QVERIFY(running());
         inserted.clear(); // emptying the box at Generate is not a tick
@@ -101,11 +96,9 @@ private slots:
                 break;
             }
             case 1: {
-                QTextCursor c = resultBox()->textCursor();
-                const int length = doc->characterCount() - 1;
-                c.setPosition(length > 0 ? random.bounded(length) : 0);
-                c.setPosition(qMin(length, c.position() + 3), QTextCursor::KeepAnchor);
-                resultBox()->setTextCursor(c);
+                const int length = resultBox()->characterCount();
+                const int anchor = length > 0 ? int(random.bounded(length)) : 0;
+                resultBox()->setSelection(anchor, qMin(length, anchor + 3));
                 break;
             }
             case 2:
