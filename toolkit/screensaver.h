@@ -24,6 +24,7 @@ private:
     bool holding = false;
     quint32 cookie = 0;
     bool haveCookie = false;
+    quint64 lastRequest = 0;
 };
 
 } // namespace toolkit
