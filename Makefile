@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 REPEATS_ARGS ?=
 FUZZ_TARGETS := fuzz_draw fuzz_numeric fuzz_profile fuzz_history
 
-.PHONY: all deps configure build run test test-fast bench install clean fuzz test-sanitize
+.PHONY: all deps configure build run test test-fast bench install clean fuzz test-sanitize format format-check
 
 all: build
 
@@ -82,6 +82,15 @@ test-sanitize: deps
 	if grep -Eq 'ERROR: (Address|Leak)Sanitizer|runtime error:' Testing/Temporary/LastTest.log; then \
 	    echo "test-sanitize: sanitizer reports in build-asan/Testing/Temporary/LastTest.log"; exit 1; fi; \
 	exit $$status
+
+# Every tracked C++ source as .clang-format has it: `make format` rewrites, `make format-check` (CI) only reports.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+
+format: deps
+	@clang-format -i $(FORMAT_FILES)
+
+format-check: deps
+	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
 	rm -rf $(BUILD)
