@@ -59,8 +59,8 @@ PlanResult makePlan(qint32 memberCount, qint16 mode, qint16 value)
 
 QString rangeWarningText(const QString &divideCaption, qint32 lo, qint32 hi)
 {
-    return u"%1は%2以上%3以下の値を入力してください。"_s.arg(withoutAccessKey(divideCaption), QString::number(lo),
-                                                         QString::number(hi));
+    return u"%1は%2以上%3以下の値を入力してください。"_s.arg(withoutAccessKey(divideCaption),
+                                                             QString::number(lo), QString::number(hi));
 }
 
 QString withoutAccessKey(const QString &caption)

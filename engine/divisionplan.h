@@ -7,7 +7,8 @@
 
 namespace engine {
 
-enum DivideMode : qint16 {
+enum DivideMode : qint16
+{
     GroupCountMode = 0,
     MinimumMembersMode = 1,
     MaximumMembersMode = 2,

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <string>
 #include <limits>
+#include <string>
 
 namespace engine {
 
@@ -31,8 +31,7 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-template <typename Int>
-Int clampedRound(double value)
+template <typename Int> Int clampedRound(double value)
 {
     const double rounded = roundHalfEven(value);
     if (rounded <= double(std::numeric_limits<Int>::min()))

@@ -5,7 +5,8 @@
 
 namespace resources {
 
-enum TextNumber : int {
+enum TextNumber : int
+{
     SupportPageText = 1000,
     GenerateText = 1010,
     StopText = 1011,

@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -85,7 +85,8 @@ struct SettingRow
 {
     QStringView section;
     QStringView key;
-    std::function<void(const SettingRow &row, const QString &path, const Defaults &defaults, StoredSettings &into)>
+    std::function<void(const SettingRow &row, const QString &path, const Defaults &defaults,
+                       StoredSettings &into)>
         read;
     // keptFrom: where a value that stays as stored is taken from, when not from the file being edited.
     std::function<void(const SettingRow &row, ProfileEdit &edit, const SettingsToWrite &from,
@@ -161,11 +162,11 @@ const std::vector<SettingRow> &schema()
             u"Window", u"PosY", [](const Defaults &d) { return defaultPosY(d.screen); }, anyLow, anyHigh,
             [](Stored &s, qint32 v) { s.posY = v; }, [](const ToWrite &w) -> Written { return w.posY; }),
         numberRow(
-            u"Window", u"Width", fixed(defaultWidth), anyLow, anyHigh, [](Stored &s, qint32 v) { s.width = v; },
-            [](const ToWrite &w) -> Written { return w.width; }),
+            u"Window", u"Width", fixed(defaultWidth), anyLow, anyHigh,
+            [](Stored &s, qint32 v) { s.width = v; }, [](const ToWrite &w) -> Written { return w.width; }),
         numberRow(
-            u"Window", u"Height", fixed(defaultHeight), anyLow, anyHigh, [](Stored &s, qint32 v) { s.height = v; },
-            [](const ToWrite &w) -> Written { return w.height; }),
+            u"Window", u"Height", fixed(defaultHeight), anyLow, anyHigh,
+            [](Stored &s, qint32 v) { s.height = v; }, [](const ToWrite &w) -> Written { return w.height; }),
         numberRow(
             u"Window", u"WindowState", fixed(0), 0, 2, [](Stored &s, qint32 v) { s.windowState = qint16(v); },
             [](const ToWrite &w) -> Written { return w.windowState; }),
@@ -184,26 +185,30 @@ const std::vector<SettingRow> &schema()
             [](const ToWrite &w) -> Written { return w.pace; }),
         faceNameRow(u"DispFont", u"Name"),
         numberRow(
-            u"DispFont", u"Italic", [](const Defaults &d) { return storedBoolean(d.currentFont.italic); }, anyLow,
-            anyHigh, [](Stored &s, qint32 v) { s.font.italic = v != 0; },
+            u"DispFont", u"Italic", [](const Defaults &d) { return storedBoolean(d.currentFont.italic); },
+            anyLow, anyHigh, [](Stored &s, qint32 v) { s.font.italic = v != 0; },
             [](const ToWrite &w) -> Written { return storedBoolean(w.font.italic); }),
         numberRow(
             u"DispFont", u"Size", [](const Defaults &d) { return wholePoints(d.currentFont.size); }, 1, 1638,
             [](Stored &s, qint32 v) { s.font.size = v; },
             [](const ToWrite &w) -> Written { return wholePoints(w.font.size); }),
         numberRow(
-            u"DispFont", u"Strikethru", [](const Defaults &d) { return storedBoolean(d.currentFont.strikeOut); },
-            anyLow, anyHigh, [](Stored &s, qint32 v) { s.font.strikeOut = v != 0; },
+            u"DispFont", u"Strikethru",
+            [](const Defaults &d) { return storedBoolean(d.currentFont.strikeOut); }, anyLow, anyHigh,
+            [](Stored &s, qint32 v) { s.font.strikeOut = v != 0; },
             [](const ToWrite &w) -> Written { return storedBoolean(w.font.strikeOut); }),
         numberRow(
-            u"DispFont", u"Underline", [](const Defaults &d) { return storedBoolean(d.currentFont.underline); },
-            anyLow, anyHigh, [](Stored &s, qint32 v) { s.font.underline = v != 0; },
+            u"DispFont", u"Underline",
+            [](const Defaults &d) { return storedBoolean(d.currentFont.underline); }, anyLow, anyHigh,
+            [](Stored &s, qint32 v) { s.font.underline = v != 0; },
             [](const ToWrite &w) -> Written { return storedBoolean(w.font.underline); }),
         numberRow(
             u"DispFont", u"Weight", [](const Defaults &d) { return d.currentFont.weight; }, 1, 1000,
-            [](Stored &s, qint32 v) { s.font.weight = v; }, [](const ToWrite &w) -> Written { return w.font.weight; }),
+            [](Stored &s, qint32 v) { s.font.weight = v; },
+            [](const ToWrite &w) -> Written { return w.font.weight; }),
         numberRow(
-            u"DispFont", u"Color", fixed(0), anyLow, anyHigh, [](Stored &s, qint32 v) { s.color = quint32(v); },
+            u"DispFont", u"Color", fixed(0), anyLow, anyHigh,
+            [](Stored &s, qint32 v) { s.color = quint32(v); },
             [](const ToWrite &w) -> Written { return qint32(w.color); }),
         numberRow(
             u"Sequential", u"ZeroPadding", fixed(0), 0, 1, [](Stored &s, qint32 v) { s.zeroPadding = v; },

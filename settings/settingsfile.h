@@ -72,8 +72,8 @@ qint32 defaultPosX(const ScreenFacts &screen);
 qint32 defaultPosY(const ScreenFacts &screen);
 
 // Every key with its default; the font keys default to currentFont. The keys, their defaults, ranges and how
-// each is written are one table in settingsfile.cpp: a new setting is one row there and a field in each record.
-// Values the program never writes fall back to their defaults.
+// each is written are one table in settingsfile.cpp: a new setting is one row there and a field in each
+// record. Values the program never writes fall back to their defaults.
 StoredSettings readSettings(const QString &path, const ScreenFacts &screen, const FontSettings &currentFont);
 
 struct SettingsToWrite

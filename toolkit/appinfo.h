@@ -5,8 +5,8 @@
 
 namespace toolkit {
 
-QString appFolder();          // the executable's folder, without a trailing separator
-QString exeFileName();        // the executable's file name
+QString appFolder();   // the executable's folder, without a trailing separator
+QString exeFileName(); // the executable's file name
 QString productName();
 int versionMajor();
 int versionMinor();

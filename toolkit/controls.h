@@ -47,7 +47,11 @@ class SeparatorLine : public QWidget
 {
     Q_OBJECT
 public:
-    enum Shade { Shadow, Highlight };
+    enum Shade
+    {
+        Shadow,
+        Highlight
+    };
     SeparatorLine(Shade shade, QWidget *parent = nullptr);
     void setEnds(int x1, int y1, int x2, int y2);
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;

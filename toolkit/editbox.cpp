@@ -243,7 +243,8 @@ void deleteSelection(QWidget *box)
 
 void setDigitsOnly(QLineEdit *box, bool on)
 {
-    auto *existing = box->findChild<QObject *>(QLatin1StringView(digitsFilterName), Qt::FindDirectChildrenOnly);
+    auto *existing =
+        box->findChild<QObject *>(QLatin1StringView(digitsFilterName), Qt::FindDirectChildrenOnly);
     if (on && !existing) {
         auto *filter = new DigitsOnlyFilter(box);
         filter->setObjectName(QLatin1StringView(digitsFilterName));
@@ -257,7 +258,8 @@ void setDigitsOnly(QLineEdit *box, bool on)
 
 bool isDigitsOnly(const QLineEdit *box)
 {
-    return box->findChild<QObject *>(QLatin1StringView(digitsFilterName), Qt::FindDirectChildrenOnly) != nullptr;
+    return box->findChild<QObject *>(QLatin1StringView(digitsFilterName), Qt::FindDirectChildrenOnly) !=
+           nullptr;
 }
 
 void hideCaret(QPlainTextEdit *box)

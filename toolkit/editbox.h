@@ -1,4 +1,5 @@
-// Text box operations the forms use: CR LF text in and out, caret insertion, edit commands, digits-only typing.
+// Text box operations the forms use: CR LF text in and out, caret insertion, edit commands, digits-only
+// typing.
 #pragma once
 
 #include <QString>

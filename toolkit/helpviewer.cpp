@@ -79,8 +79,8 @@ public:
 private:
     std::optional<QByteArray> read(const QUrl &url)
     {
-        if (folder.isEmpty() || !url.isValid() || !url.host().isEmpty()
-            || !(url.scheme().isEmpty() || url.scheme() == u"file"_s))
+        if (folder.isEmpty() || !url.isValid() || !url.host().isEmpty() ||
+            !(url.scheme().isEmpty() || url.scheme() == u"file"_s))
             return std::nullopt;
         const QString name = url.scheme().isEmpty() ? url.path() : url.toLocalFile();
         if (name.isEmpty())
@@ -88,8 +88,8 @@ private:
         const QString path = QDir(folder).absoluteFilePath(name);
         if (!isInsideFolder(path, folder))
             return std::nullopt;
-        std::optional<QByteArray> bytes = readRegularFile(QFileInfo(path).canonicalFilePath(),
-                                                          qMin(maxResourceBytes, resourceBudgetBytes - spent));
+        std::optional<QByteArray> bytes = readRegularFile(
+            QFileInfo(path).canonicalFilePath(), qMin(maxResourceBytes, resourceBudgetBytes - spent));
         if (bytes)
             spent += bytes->size();
         return bytes;

@@ -98,7 +98,8 @@ void placeInTwips(QWidget *control, int left, int top, int width, int height)
 QRect twipsGeometry(const QWidget *control)
 {
     const QRect g = control->geometry();
-    return {pixelsToTwipsX(g.x()), pixelsToTwipsY(g.y()), pixelsToTwipsX(g.width()), pixelsToTwipsY(g.height())};
+    return {pixelsToTwipsX(g.x()), pixelsToTwipsY(g.y()), pixelsToTwipsX(g.width()),
+            pixelsToTwipsY(g.height())};
 }
 
 } // namespace toolkit

@@ -52,21 +52,23 @@ void ScreenSaverHold::hold(const QString &reason)
     call << productName() << reason;
     const quint64 request = ++lastRequest;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher *done) {
-        done->deleteLater();
-        const QDBusPendingReply<quint32> reply = *done;
-        if (reply.isError())
-            return;
-        if (holding && request == lastRequest) {
-            cookie = reply.value();
-            haveCookie = true;
-            return;
-        }
-        // Released before the desktop answered, or released and held again: a later request holds now.
-        QDBusMessage undo = screenSaverCall(u"UnInhibit"_s);
-        undo << reply.value();
-        QDBusConnection::sessionBus().send(undo);
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, request](QDBusPendingCallWatcher *done) {
+                done->deleteLater();
+                const QDBusPendingReply<quint32> reply = *done;
+                if (reply.isError())
+                    return;
+                if (holding && request == lastRequest) {
+                    cookie = reply.value();
+                    haveCookie = true;
+                    return;
+                }
+                // Released before the desktop answered, or released and held again: a later request holds
+                // now.
+                QDBusMessage undo = screenSaverCall(u"UnInhibit"_s);
+                undo << reply.value();
+                QDBusConnection::sessionBus().send(undo);
+            });
 #else
     Q_UNUSED(reason);
 #endif

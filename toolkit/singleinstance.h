@@ -24,7 +24,8 @@ class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    enum class Claim {
+    enum class Claim
+    {
         Running,         // this process is the running copy now and listens for requests
         AnotherRuns,     // the running copy has been asked to come forward; end without showing anything
         NoPrivateFolder, // no folder fit for the lock: running unguarded is never done

@@ -8,8 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,8 +28,9 @@ int main(int argc, char **argv)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    toolkit::setTextFromCrLf(window.findChild<QPlainTextEdit *>(u"memberBox"_s),
-                             u"佐藤\r\n鈴木\r\n高橋\r\n田中\r\n伊藤\r\n渡辺\r\n山本\r\n中村\r\n小林\r\n加藤\r\n吉田\r\n山田\r\n"_s);
+    toolkit::setTextFromCrLf(
+        window.findChild<QPlainTextEdit *>(u"memberBox"_s),
+        u"佐藤\r\n鈴木\r\n高橋\r\n田中\r\n伊藤\r\n渡辺\r\n山本\r\n中村\r\n小林\r\n加藤\r\n吉田\r\n山田\r\n"_s);
     window.findChild<QAction *>(u"groupCountAction"_s)->trigger();
     window.findChild<QLineEdit *>(u"divideValueBox"_s)->setText(u"3"_s);
     window.findChild<QPushButton *>(u"generateButton"_s)->click();

@@ -82,8 +82,8 @@ private:
     bool syncing = false;
 };
 
-// Lets the user pick the result's font and text colour, starting from those given. On OK both hold the choice,
-// the size in whole pixels of the owner's screen; on Cancel neither changes.
+// Lets the user pick the result's font and text colour, starting from those given. On OK both hold the
+// choice, the size in whole pixels of the owner's screen; on Cancel neither changes.
 void chooseResultFont(QFont &font, quint32 &colour, QWidget *owner);
 
 } // namespace forms

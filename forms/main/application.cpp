@@ -32,8 +32,9 @@ void prepareNamesAndFonts(QApplication &app)
     app.setApplicationVersion(toolkit::versionText());
     app.setDesktopFileName(u"tessaly"_s);
     // The default face is kept and stored by name; where it is missing a Japanese face stands in for it.
-    QFont::insertSubstitutions(toolkit::defaultFaceName(), {u"Noto Sans CJK JP"_s, u"Noto Sans JP"_s, u"IPAGothic"_s,
-                                                   u"TakaoGothic"_s, u"Hiragino Sans"_s, u"Meiryo UI"_s});
+    QFont::insertSubstitutions(toolkit::defaultFaceName(),
+                               {u"Noto Sans CJK JP"_s, u"Noto Sans JP"_s, u"IPAGothic"_s, u"TakaoGothic"_s,
+                                u"Hiragino Sans"_s, u"Meiryo UI"_s});
     app.setFont(QFont(toolkit::defaultFaceName(), 9));
 }
 
@@ -75,7 +76,8 @@ int runApplication(QApplication &app)
     QObject::connect(&instance, &toolkit::SingleInstance::activationRequested, &window,
                      [guarded] { toolkit::bringToFront(guarded); });
     window.show();
-    // Making the icon looks up Qt's icon engines (about 1.3 ms); the window manager can take it a moment later.
+    // Making the icon looks up Qt's icon engines (about 1.3 ms); the window manager can take it a moment
+    // later.
     toolkit::afterFirstPaint(&window, [&app] { setProgramIcon(app); });
     return app.exec();
 }

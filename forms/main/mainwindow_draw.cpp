@@ -10,8 +10,8 @@
 #include "toolkit/appinfo.h"
 #include "toolkit/controls.h"
 #include "toolkit/editbox.h"
-#include "toolkit/resultview.h"
 #include "toolkit/messages.h"
+#include "toolkit/resultview.h"
 
 #include <QAction>
 #include <QLabel>

@@ -47,11 +47,11 @@ QPlainTextEdit *makeTextBox(QWidget *parent, const QString &name)
 
 settings::FontSettings fontSettingsOf(const QFont &font)
 {
-    return {font.family(), font.italic(), font.pointSizeF(), font.strikeOut(), font.underline(), font.weight()};
+    return {font.family(),    font.italic(),    font.pointSizeF(),
+            font.strikeOut(), font.underline(), font.weight()};
 }
 
-template <typename T>
-T *named(T *object, const QString &name)
+template <typename T> T *named(T *object, const QString &name)
 {
     object->setObjectName(name);
     return object;
@@ -98,8 +98,8 @@ void MainWindow::createControls()
     resultFont.setWeight(QFont::Normal);
     resultBox->setFont(resultFont);
     drawTimer = named(new toolkit::IntervalTimer(this), u"drawTimer"_s);
-    separatorLines[0] = named(new toolkit::SeparatorLine(toolkit::SeparatorLine::Shadow, client),
-                              u"separatorShadowLine"_s);
+    separatorLines[0] =
+        named(new toolkit::SeparatorLine(toolkit::SeparatorLine::Shadow, client), u"separatorShadowLine"_s);
     separatorLines[1] = named(new toolkit::SeparatorLine(toolkit::SeparatorLine::Highlight, client),
                               u"separatorHighlightLine"_s);
 
@@ -168,7 +168,8 @@ void MainWindow::createMenus()
     divideMenu = menu(viewMenu, u"divideMenu"_s, u"分割条件(&D)"_s);
     viewMenu->addMenu(divideMenu);
     const QString divideCaptions[] = {u"グループ数(&G)"_s, u"最小人数(&I)"_s, u"最大人数(&X)"_s};
-    const QString divideNames[] = {u"groupCountAction"_s, u"minimumMembersAction"_s, u"maximumMembersAction"_s};
+    const QString divideNames[] = {u"groupCountAction"_s, u"minimumMembersAction"_s,
+                                   u"maximumMembersAction"_s};
     for (int mode = 0; mode < 3; ++mode) {
         divideModeActions[mode] = item(divideMenu, divideNames[mode], divideCaptions[mode]);
         divideModeActions[mode]->setCheckable(true);
@@ -231,7 +232,8 @@ void MainWindow::connectEvents()
                              static_cast<QWidget *>(menuBar())})
         control->installEventFilter(this);
     connect(clearMembersAction, &QAction::triggered, this, [this] { memberBox->setPlainText(QString()); });
-    connect(clearDivideValueAction, &QAction::triggered, this, [this] { divideValueBox->setText(QString()); });
+    connect(clearDivideValueAction, &QAction::triggered, this,
+            [this] { divideValueBox->setText(QString()); });
     connect(clearResultAction, &QAction::triggered, this, [this] {
         resultBox->clear();
         presentation->resultCleared();

@@ -274,7 +274,8 @@ TEST(GroupSizes, AreTheLinesTheWriterWrites)
                 QList<qint32> lines;
                 for (const QString &line : text.split(u"\r\n"_s, Qt::SkipEmptyParts))
                     lines.append(qint32(line.count(u'm')));
-                EXPECT_EQ(engine::groupSizes(*result.plan), lines) << n << " members, mode " << mode << ", " << value;
+                EXPECT_EQ(engine::groupSizes(*result.plan), lines)
+                    << n << " members, mode " << mode << ", " << value;
             }
     }
 }

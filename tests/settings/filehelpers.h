@@ -131,7 +131,8 @@ private:
 
 // Makes a folder refuse new files, while the given file in it (if any) stays writable. An ordinary user gets
 // this from the folder's permission bits; root, whom those do not bind, from a read-only bind mount of the
-// folder with the file bound in again from a writable copy (Linux). isReadOnly() is false where neither works.
+// folder with the file bound in again from a writable copy (Linux). isReadOnly() is false where neither
+// works.
 class ReadOnlyFolder
 {
 public:
@@ -152,8 +153,8 @@ public:
             const QString copy = m_spare.filePath(writableName);
             m_file = QDir(folder).filePath(writableName);
             m_fileMounted = QFile::copy(m_file, copy) &&
-                            ::mount(QFile::encodeName(copy).constData(), QFile::encodeName(m_file).constData(),
-                                    nullptr, MS_BIND, nullptr) == 0;
+                            ::mount(QFile::encodeName(copy).constData(),
+                                    QFile::encodeName(m_file).constData(), nullptr, MS_BIND, nullptr) == 0;
             if (!m_fileMounted)
                 return;
         }
@@ -176,7 +177,10 @@ public:
     ReadOnlyFolder(const ReadOnlyFolder &) = delete;
     ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
 
-    bool isReadOnly() const { return refusesNewFiles(); }
+    bool isReadOnly() const
+    {
+        return refusesNewFiles();
+    }
 
 private:
     bool refusesNewFiles() const

@@ -94,9 +94,18 @@ class SingleInstanceTest : public QObject
     std::unique_ptr<QTemporaryDir> base;
     toolkit::InstancePlaces places;
 
-    QString runtime() const { return base->filePath(u"run"_s); }
-    QString shared() const { return base->filePath(u"tmp/tessaly-%1"_s.arg(::geteuid())); }
-    QString cache() const { return base->filePath(u"cache/tessaly-%1"_s.arg(QSysInfo::machineHostName())); }
+    QString runtime() const
+    {
+        return base->filePath(u"run"_s);
+    }
+    QString shared() const
+    {
+        return base->filePath(u"tmp/tessaly-%1"_s.arg(::geteuid()));
+    }
+    QString cache() const
+    {
+        return base->filePath(u"cache/tessaly-%1"_s.arg(QSysInfo::machineHostName()));
+    }
 #endif
 
 private slots:
@@ -188,9 +197,13 @@ private slots:
             return;
         }
         QCOMPARE(claim, toolkit::SingleInstance::Claim::Running);
-        const QString expected = chosen == u"runtime"_s ? runtime() : chosen == u"shared"_s ? shared() : cache();
+        const QString expected = chosen == u"runtime"_s  ? runtime()
+                                 : chosen == u"shared"_s ? shared()
+                                                         : cache();
         QCOMPARE(guard.folder(), expected);
-        struct stat info {};
+        struct stat info
+        {
+        };
         QCOMPARE(::lstat(QFile::encodeName(expected).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0700u);
         QVERIFY(QFileInfo(expected + u"/tessaly.socket"_s).exists());

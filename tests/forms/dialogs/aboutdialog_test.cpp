@@ -150,12 +150,15 @@ void AboutDialogTest::showsTheVersionRecord()
     // The link: the support address in pure blue, underlined, sized to its text and centred in the frame.
     QCOMPARE(supportLink(&form)->text(), toolkit::loadText(1000));
     QVERIFY(!supportLink(&form)->text().isEmpty());
-    QCOMPARE(toolkit::colorRefFromColor(supportLink(&form)->palette().color(QPalette::WindowText)), 0x00FF0000u);
+    QCOMPARE(toolkit::colorRefFromColor(supportLink(&form)->palette().color(QPalette::WindowText)),
+             0x00FF0000u);
     QVERIFY(supportLink(&form)->font().underline());
     QCOMPARE(supportLink(&form)->toolTip(), u"サポートページへ"_s);
     QVERIFY(!supportLink(&form)->isOutlined());
-    QVERIFY(supportLink(&form)->width() >= supportLink(&form)->fontMetrics().horizontalAdvance(supportLink(&form)->text()) + 2);
-    QVERIFY(qAbs(supportLink(&form)->geometry().center().x() - child<QFrame>(&form, u"frame"_s)->width() / 2) <= 1);
+    QVERIFY(supportLink(&form)->width() >=
+            supportLink(&form)->fontMetrics().horizontalAdvance(supportLink(&form)->text()) + 2);
+    QVERIFY(qAbs(supportLink(&form)->geometry().center().x() -
+                 child<QFrame>(&form, u"frame"_s)->width() / 2) <= 1);
     QCOMPARE(toolkit::twipsGeometry(supportLink(&form)).top(), 1440);
 
     // OK is the default and the cancel button, and the only control that takes the focus.
@@ -357,12 +360,14 @@ void AboutDialogTest::linkInsideItsFrame()
         link->setOutlined(armed);
         QVERIFY2(frame->contentsRect().contains(link->geometry()),
                  qPrintable(u"link %1 px wide at %2, inside of the frame %3 px"_s.arg(link->width())
-                                .arg(link->x()).arg(frame->contentsRect().width())));
+                                .arg(link->x())
+                                .arg(frame->contentsRect().width())));
     }
     link->setOutlined(false);
     QVERIFY(qAbs(link->geometry().center().x() - frame->width() / 2) <= 1);
     const QString shown = link->text();
-    QVERIFY2(shown == address || (shown.contains(u'…') && shown.startsWith(u"https://www."_s)), qPrintable(shown));
+    QVERIFY2(shown == address || (shown.contains(u'…') && shown.startsWith(u"https://www."_s)),
+             qPrintable(shown));
     QVERIFY(link->fontMetrics().horizontalAdvance(shown) <= link->contentsRect().width());
     const QPoint at = link->rect().center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {

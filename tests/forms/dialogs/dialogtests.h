@@ -29,10 +29,10 @@ public:
 };
 
 // The picture cases assert nothing: they are skipped unless TESSALY_SHOT_DIR names a folder for the pictures.
-#define SKIP_UNLESS_PICTURES_WANTED()                                                                              \
-    do {                                                                                                       \
-        if (qEnvironmentVariableIsEmpty("TESSALY_SHOT_DIR"))                                                   \
-            QSKIP("pictures only: set TESSALY_SHOT_DIR to a folder to save them");                             \
+#define SKIP_UNLESS_PICTURES_WANTED()                                                                        \
+    do {                                                                                                     \
+        if (qEnvironmentVariableIsEmpty("TESSALY_SHOT_DIR"))                                                 \
+            QSKIP("pictures only: set TESSALY_SHOT_DIR to a folder to save them");                           \
     } while (false)
 
 // Saves a picture of the widget into the folder TESSALY_SHOT_DIR names.

@@ -201,13 +201,20 @@ void FontChooserTest::okWritesTheChoice()
         replaceText(child<QLineEdit>(d, u"faceEdit"_s), u"DejaVu Ser"_s);
         QCOMPARE(child<QListWidget>(d, u"faceList"_s)->currentItem()->text(), u"DejaVu Serif"_s);
         QTest::mouseClick(child<QListWidget>(d, u"faceList"_s)->viewport(), Qt::LeftButton, {},
-                          child<QListWidget>(d, u"faceList"_s)->visualItemRect(child<QListWidget>(d, u"faceList"_s)->currentItem()).center());
+                          child<QListWidget>(d, u"faceList"_s)
+                              ->visualItemRect(child<QListWidget>(d, u"faceList"_s)->currentItem())
+                              .center());
         QTest::mouseClick(child<QListWidget>(d, u"styleList"_s)->viewport(), Qt::LeftButton, {},
-                          child<QListWidget>(d, u"styleList"_s)->visualItemRect(child<QListWidget>(d, u"styleList"_s)->item(3)).center());
+                          child<QListWidget>(d, u"styleList"_s)
+                              ->visualItemRect(child<QListWidget>(d, u"styleList"_s)->item(3))
+                              .center());
         replaceText(child<QLineEdit>(d, u"sizeEdit"_s), u"16"_s);
-        QTest::mouseClick(child<QCheckBox>(d, u"strikeoutCheck"_s), Qt::LeftButton, {}, QPoint(8, child<QCheckBox>(d, u"strikeoutCheck"_s)->height() / 2));
-        QTest::mouseClick(child<QCheckBox>(d, u"underlineCheck"_s), Qt::LeftButton, {}, QPoint(8, child<QCheckBox>(d, u"underlineCheck"_s)->height() / 2));
-        child<QComboBox>(d, u"colorCombo"_s)->setCurrentIndex(child<QComboBox>(d, u"colorCombo"_s)->findText(u"赤"_s));
+        QTest::mouseClick(child<QCheckBox>(d, u"strikeoutCheck"_s), Qt::LeftButton, {},
+                          QPoint(8, child<QCheckBox>(d, u"strikeoutCheck"_s)->height() / 2));
+        QTest::mouseClick(child<QCheckBox>(d, u"underlineCheck"_s), Qt::LeftButton, {},
+                          QPoint(8, child<QCheckBox>(d, u"underlineCheck"_s)->height() / 2));
+        child<QComboBox>(d, u"colorCombo"_s)
+            ->setCurrentIndex(child<QComboBox>(d, u"colorCombo"_s)->findText(u"赤"_s));
         QTest::mouseClick(child<QPushButton>(d, u"okButton"_s), Qt::LeftButton);
     });
     QCOMPARE(font.family(), u"DejaVu Serif"_s);
@@ -226,7 +233,8 @@ void FontChooserTest::okUnchangedKeepsTheFont()
     QFont font(u"MS UI Gothic"_s); // not installed here: the starting face is kept all the same
     font.setPointSizeF(9.375);
     quint32 colour = 0x00FF8000;
-    choose(font, colour, [](forms::FontDialog *d) { QTest::keyClick(child<QLineEdit>(d, u"faceEdit"_s), Qt::Key_Return); });
+    choose(font, colour,
+           [](forms::FontDialog *d) { QTest::keyClick(child<QLineEdit>(d, u"faceEdit"_s), Qt::Key_Return); });
     QCOMPARE(font.family(), u"MS UI Gothic"_s);
     QCOMPARE(font.pointSizeF(), 9.0);
     QCOMPARE(font.weight(), QFont::Normal);
@@ -238,7 +246,8 @@ void FontChooserTest::okUnchangedKeepsTheFont()
 void FontChooserTest::weightLeftAloneStays_data()
 {
     QTest::addColumn<int>("weight");
-    QTest::addColumn<QList<int>>("clickedStyles"); // rows of the style list: 0 regular, 1 italic, 2 bold, 3 both
+    QTest::addColumn<QList<int>>(
+        "clickedStyles"); // rows of the style list: 0 regular, 1 italic, 2 bold, 3 both
     QTest::addColumn<int>("weightAfter");
     QTest::addColumn<bool>("italicAfter");
     QTest::newRow("500, nothing changed") << 500 << QList<int>{} << 500 << false;
@@ -266,7 +275,8 @@ void FontChooserTest::weightLeftAloneStays()
     choose(font, colour, [&](forms::FontDialog *d) {
         auto *styles = child<QListWidget>(d, u"styleList"_s);
         for (int row : clickedStyles)
-            QTest::mouseClick(styles->viewport(), Qt::LeftButton, {}, styles->visualItemRect(styles->item(row)).center());
+            QTest::mouseClick(styles->viewport(), Qt::LeftButton, {},
+                              styles->visualItemRect(styles->item(row)).center());
         QTest::mouseClick(child<QPushButton>(d, u"okButton"_s), Qt::LeftButton);
     });
     QCOMPARE(font.weight(), QFont::Weight(weightAfter));
@@ -293,8 +303,10 @@ void FontChooserTest::cancelChangesNothing()
     choose(font, colour, [&](forms::FontDialog *d) {
         replaceText(child<QLineEdit>(d, u"faceEdit"_s), u"DejaVu Ser"_s);
         replaceText(child<QLineEdit>(d, u"sizeEdit"_s), u"30"_s);
-        QTest::mouseClick(child<QCheckBox>(d, u"underlineCheck"_s), Qt::LeftButton, {}, QPoint(8, child<QCheckBox>(d, u"underlineCheck"_s)->height() / 2));
-        child<QComboBox>(d, u"colorCombo"_s)->setCurrentIndex(child<QComboBox>(d, u"colorCombo"_s)->findText(u"青"_s));
+        QTest::mouseClick(child<QCheckBox>(d, u"underlineCheck"_s), Qt::LeftButton, {},
+                          QPoint(8, child<QCheckBox>(d, u"underlineCheck"_s)->height() / 2));
+        child<QComboBox>(d, u"colorCombo"_s)
+            ->setCurrentIndex(child<QComboBox>(d, u"colorCombo"_s)->findText(u"青"_s));
         if (how == u"cancel"_s)
             QTest::mouseClick(child<QPushButton>(d, u"cancelButton"_s), Qt::LeftButton);
         else if (how == u"escape"_s)

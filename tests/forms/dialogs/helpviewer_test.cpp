@@ -333,9 +333,11 @@ void HelpViewerTest::resourcesOnlyFromTheHelpFolder()
     QVERIFY(QDir::setCurrent(outside));
     reference.replace(u"{outside}"_s, outside);
 
-    const QString tag = styleSheet ? u"<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">"_s.arg(reference)
-                                   : u"<img src=\"%1\">"_s.arg(reference);
-    useHelpFile(help, u"<html><head>%1</head><body><p><a name=\"contents\">目次</a></p></body></html>"_s.arg(tag));
+    const QString tag = styleSheet
+                            ? u"<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">"_s.arg(reference)
+                            : u"<img src=\"%1\">"_s.arg(reference);
+    useHelpFile(help,
+                u"<html><head>%1</head><body><p><a name=\"contents\">目次</a></p></body></html>"_s.arg(tag));
     toolkit::showHelpTopics(nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(toolkit::helpViewer()));
     browser()->viewport()->repaint();
@@ -372,7 +374,8 @@ void HelpViewerTest::deepNestingRefused_data()
     QTest::newRow("100000 nested elements") << nested(u"<div>"_s, u"</div>"_s, 100000, mark) << true;
     QTest::newRow("65 unclosed unknown elements") << nested(u"<x>"_s, QString(), 65, mark) << true;
     QTest::newRow("paragraphs never closed") << mark + u"<p>one"_s.repeated(500) << false;
-    QTest::newRow("list items never closed") << mark + u"<ul>"_s + u"<li>one"_s.repeated(500) + u"</ul>"_s << false;
+    QTest::newRow("list items never closed")
+        << mark + u"<ul>"_s + u"<li>one"_s.repeated(500) + u"</ul>"_s << false;
     QTest::newRow("empty and self-closed elements")
         << mark + u"<br><hr><img src=\"none.png\"><div/><span />"_s.repeated(200) << false;
     QTest::newRow("tags inside a comment") << mark + u"<!-- "_s + table.repeated(50) + u" -->"_s << false;

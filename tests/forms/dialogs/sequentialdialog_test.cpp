@@ -124,11 +124,14 @@ void SequentialDialogTest::controlsSitWherePlaced_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("twips");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("firstNumberLabel") << u"firstNumberLabel"_s << QRect(240, 270, 1095, 255) << u"先頭番号(&F)"_s;
+    QTest::newRow("firstNumberLabel")
+        << u"firstNumberLabel"_s << QRect(240, 270, 1095, 255) << u"先頭番号(&F)"_s;
     QTest::newRow("firstNumberBox") << u"firstNumberBox"_s << QRect(1440, 240, 1695, 270) << QString();
-    QTest::newRow("lastNumberLabel") << u"lastNumberLabel"_s << QRect(240, 630, 1095, 255) << u"末尾番号(&L)"_s;
+    QTest::newRow("lastNumberLabel") << u"lastNumberLabel"_s << QRect(240, 630, 1095, 255)
+                                     << u"末尾番号(&L)"_s;
     QTest::newRow("lastNumberBox") << u"lastNumberBox"_s << QRect(1440, 600, 1695, 270) << QString();
-    QTest::newRow("zeroPaddingCheck") << u"zeroPaddingCheck"_s << QRect(240, 960, 1695, 255) << u"ゼロ・パディング(&Z)"_s;
+    QTest::newRow("zeroPaddingCheck")
+        << u"zeroPaddingCheck"_s << QRect(240, 960, 1695, 255) << u"ゼロ・パディング(&Z)"_s;
     QTest::newRow("okButton") << u"okButton"_s << QRect(240, 1680, 1335, 330) << u"OK"_s;
     QTest::newRow("cancelButton") << u"cancelButton"_s << QRect(1800, 1680, 1335, 330) << u"キャンセル"_s;
 }
@@ -176,45 +179,77 @@ void SequentialDialogTest::controlsSitWherePlaced()
 void SequentialDialogTest::okPress_data()
 {
     QTest::addColumn<OkCase>("c");
-    QTest::newRow("first equals last") << OkCase{.first = u"7"_s, .last = u"7"_s, .memberText = crlfLines({u"7"_s})};
-    QTest::newRow("5 down to 1") << OkCase{.first = u"5"_s, .last = u"1"_s,
-                                           .memberText = crlfLines({u"5"_s, u"4"_s, u"3"_s, u"2"_s, u"1"_s})};
-    QTest::newRow("1 to 2048") << OkCase{.first = u"1"_s, .last = u"2048"_s, .memberText = crlfLines(numbers(1, 2048))};
-    QTest::newRow("1 to 2049") << OkCase{.first = u"1"_s, .last = u"2049"_s, .messages = {tooMany},
-                                         .memberText = previousList, .focusAfter = 0};
-    QTest::newRow("1 to 2049, focus in last")
-        << OkCase{.first = u"1"_s, .last = u"2049"_s, .focusBox = 1, .messages = {tooMany},
-                  .memberText = previousList, .focusAfter = 1};
-    QTest::newRow("3000 and empty")
-        << OkCase{.first = u"3000"_s, .messages = {tooMany}, .memberText = previousList, .focusAfter = 0};
-    QTest::newRow("3000 and empty, Enter") << OkCase{.first = u"3000"_s, .byEnter = true, .messages = {tooMany},
-                                                     .memberText = previousList, .focusAfter = 0};
-    QTest::newRow("1 and empty")
-        << OkCase{.first = u"1"_s, .messages = {emptyLast}, .memberText = previousList, .focusAfter = 1};
-    QTest::newRow("1 and empty, Enter") << OkCase{.first = u"1"_s, .byEnter = true, .messages = {emptyLast},
-                                                  .memberText = previousList, .focusAfter = 1};
-    QTest::newRow("both empty") << OkCase{.messages = {emptyFirst}, .memberText = previousList, .focusAfter = 0};
+    QTest::newRow("first equals last")
+        << OkCase{.first = u"7"_s, .last = u"7"_s, .memberText = crlfLines({u"7"_s})};
+    QTest::newRow("5 down to 1") << OkCase{
+        .first = u"5"_s, .last = u"1"_s, .memberText = crlfLines({u"5"_s, u"4"_s, u"3"_s, u"2"_s, u"1"_s})};
+    QTest::newRow("1 to 2048") << OkCase{
+        .first = u"1"_s, .last = u"2048"_s, .memberText = crlfLines(numbers(1, 2048))};
+    QTest::newRow("1 to 2049") << OkCase{.first = u"1"_s,
+                                         .last = u"2049"_s,
+                                         .messages = {tooMany},
+                                         .memberText = previousList,
+                                         .focusAfter = 0};
+    QTest::newRow("1 to 2049, focus in last") << OkCase{.first = u"1"_s,
+                                                        .last = u"2049"_s,
+                                                        .focusBox = 1,
+                                                        .messages = {tooMany},
+                                                        .memberText = previousList,
+                                                        .focusAfter = 1};
+    QTest::newRow("3000 and empty") << OkCase{
+        .first = u"3000"_s, .messages = {tooMany}, .memberText = previousList, .focusAfter = 0};
+    QTest::newRow("3000 and empty, Enter") << OkCase{.first = u"3000"_s,
+                                                     .byEnter = true,
+                                                     .messages = {tooMany},
+                                                     .memberText = previousList,
+                                                     .focusAfter = 0};
+    QTest::newRow("1 and empty") << OkCase{
+        .first = u"1"_s, .messages = {emptyLast}, .memberText = previousList, .focusAfter = 1};
+    QTest::newRow("1 and empty, Enter") << OkCase{.first = u"1"_s,
+                                                  .byEnter = true,
+                                                  .messages = {emptyLast},
+                                                  .memberText = previousList,
+                                                  .focusAfter = 1};
+    QTest::newRow("both empty") << OkCase{
+        .messages = {emptyFirst}, .memberText = previousList, .focusAfter = 0};
     QTest::newRow("both empty, Enter")
         << OkCase{.byEnter = true, .messages = {emptyFirst}, .memberText = previousList, .focusAfter = 0};
-    QTest::newRow("0001 to 3 padded") << OkCase{.first = u"0001"_s, .last = u"3"_s, .setCheck = 1,
-                                                .memberText = crlfLines(numbers(1, 3, 4)), .zeroPaddingOut = 1};
-    QTest::newRow("1 to 100 padded") << OkCase{.first = u"1"_s, .last = u"100"_s, .setCheck = 1,
-                                               .memberText = crlfLines(numbers(1, 100, 3)), .zeroPaddingOut = 1};
+    QTest::newRow("0001 to 3 padded") << OkCase{.first = u"0001"_s,
+                                                .last = u"3"_s,
+                                                .setCheck = 1,
+                                                .memberText = crlfLines(numbers(1, 3, 4)),
+                                                .zeroPaddingOut = 1};
+    QTest::newRow("1 to 100 padded") << OkCase{.first = u"1"_s,
+                                               .last = u"100"_s,
+                                               .setCheck = 1,
+                                               .memberText = crlfLines(numbers(1, 100, 3)),
+                                               .zeroPaddingOut = 1};
     QTest::newRow("010 down to 7 padded")
-        << OkCase{.first = u"010"_s, .last = u"7"_s, .setCheck = 1,
-                  .memberText = crlfLines({u"010"_s, u"009"_s, u"008"_s, u"007"_s}), .zeroPaddingOut = 1};
-    QTest::newRow("8 to 12 padded") << OkCase{.first = u"8"_s, .last = u"12"_s, .setCheck = 1, .byEnter = true,
-                                              .memberText = crlfLines(numbers(8, 12, 2)), .zeroPaddingOut = 1};
-    QTest::newRow("8 to 12 plain")
-        << OkCase{.first = u"8"_s, .last = u"12"_s, .memberText = crlfLines(numbers(8, 12))};
+        << OkCase{.first = u"010"_s,
+                  .last = u"7"_s,
+                  .setCheck = 1,
+                  .memberText = crlfLines({u"010"_s, u"009"_s, u"008"_s, u"007"_s}),
+                  .zeroPaddingOut = 1};
+    QTest::newRow("8 to 12 padded") << OkCase{.first = u"8"_s,
+                                              .last = u"12"_s,
+                                              .setCheck = 1,
+                                              .byEnter = true,
+                                              .memberText = crlfLines(numbers(8, 12, 2)),
+                                              .zeroPaddingOut = 1};
+    QTest::newRow("8 to 12 plain") << OkCase{
+        .first = u"8"_s, .last = u"12"_s, .memberText = crlfLines(numbers(8, 12))};
     QTest::newRow("leading zeros typed, padding off")
         << OkCase{.first = u"007"_s, .last = u"9"_s, .memberText = crlfLines(numbers(7, 9))};
-    QTest::newRow("padding opens on and stays")
-        << OkCase{.first = u"9"_s, .last = u"10"_s, .zeroPaddingIn = 1, .memberText = crlfLines({u"09"_s, u"10"_s}),
-                  .zeroPaddingOut = 1};
-    QTest::newRow("padding opens on, turned off")
-        << OkCase{.first = u"9"_s, .last = u"10"_s, .zeroPaddingIn = 1, .setCheck = 0,
-                  .memberText = crlfLines(numbers(9, 10))};
+    QTest::newRow("padding opens on and stays") << OkCase{.first = u"9"_s,
+                                                          .last = u"10"_s,
+                                                          .zeroPaddingIn = 1,
+                                                          .memberText = crlfLines({u"09"_s, u"10"_s}),
+                                                          .zeroPaddingOut = 1};
+    QTest::newRow("padding opens on, turned off") << OkCase{.first = u"9"_s,
+                                                            .last = u"10"_s,
+                                                            .zeroPaddingIn = 1,
+                                                            .setCheck = 0,
+                                                            .memberText = crlfLines(numbers(9, 10))};
 }
 
 void SequentialDialogTest::okPress()
@@ -264,34 +299,40 @@ void SequentialDialogTest::okPress()
 void SequentialDialogTest::leavingTheFirstBox_data()
 {
     QTest::addColumn<LeaveCase>("c");
-    QTest::newRow("empty, Tab")
-        << LeaveCase{.actions = {u"tab"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
-    QTest::newRow("empty, click last box")
-        << LeaveCase{.actions = {u"click lastNumberBox"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
-    QTest::newRow("empty, click check box")
-        << LeaveCase{.actions = {u"click zeroPaddingCheck"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
-    QTest::newRow("empty, click OK")
-        << LeaveCase{.actions = {u"click okButton"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
-    QTest::newRow("empty, Alt+L")
-        << LeaveCase{.actions = {u"alt L"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
-    QTest::newRow("empty, Alt+Z")
-        << LeaveCase{.actions = {u"alt Z"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
-    QTest::newRow("empty, click Cancel")
-        << LeaveCase{.actions = {u"click cancelButton"_s}};
+    QTest::newRow("empty, Tab") << LeaveCase{
+        .actions = {u"tab"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
+    QTest::newRow("empty, click last box") << LeaveCase{
+        .actions = {u"click lastNumberBox"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
+    QTest::newRow("empty, click check box") << LeaveCase{.actions = {u"click zeroPaddingCheck"_s},
+                                                         .messages = {emptyFirst},
+                                                         .focusAfter = u"firstNumberBox"_s};
+    QTest::newRow("empty, click OK") << LeaveCase{
+        .actions = {u"click okButton"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
+    QTest::newRow("empty, Alt+L") << LeaveCase{
+        .actions = {u"alt L"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
+    QTest::newRow("empty, Alt+Z") << LeaveCase{
+        .actions = {u"alt Z"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
+    QTest::newRow("empty, click Cancel") << LeaveCase{.actions = {u"click cancelButton"_s}};
     QTest::newRow("empty, Shift+Tab to Cancel")
         << LeaveCase{.actions = {u"backtab"_s}, .focusAfter = u"cancelButton"_s};
-    QTest::newRow("empty, Shift+Tab past Cancel to OK")
-        << LeaveCase{.actions = {u"backtab"_s, u"backtab"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
-    QTest::newRow("too far, Tab")
-        << LeaveCase{.first = u"99999999"_s, .actions = {u"tab"_s}, .messages = {tooMany}, .focusAfter = u"firstNumberBox"_s};
-    QTest::newRow("12, Tab")
-        << LeaveCase{.first = u"12"_s, .actions = {u"tab"_s}, .focusAfter = u"lastNumberBox"_s};
-    QTest::newRow("12, click check box")
-        << LeaveCase{.first = u"12"_s, .actions = {u"click zeroPaddingCheck"_s}, .focusAfter = u"zeroPaddingCheck"_s, .checked = true};
-    QTest::newRow("12, Alt+Z")
-        << LeaveCase{.first = u"12"_s, .actions = {u"alt Z"_s}, .focusAfter = u"zeroPaddingCheck"_s, .checked = true};
-    QTest::newRow("12, click OK")
-        << LeaveCase{.first = u"12"_s, .actions = {u"click okButton"_s}, .messages = {emptyLast}, .focusAfter = u"lastNumberBox"_s};
+    QTest::newRow("empty, Shift+Tab past Cancel to OK") << LeaveCase{
+        .actions = {u"backtab"_s, u"backtab"_s}, .messages = {emptyFirst}, .focusAfter = u"firstNumberBox"_s};
+    QTest::newRow("too far, Tab") << LeaveCase{.first = u"99999999"_s,
+                                               .actions = {u"tab"_s},
+                                               .messages = {tooMany},
+                                               .focusAfter = u"firstNumberBox"_s};
+    QTest::newRow("12, Tab") << LeaveCase{
+        .first = u"12"_s, .actions = {u"tab"_s}, .focusAfter = u"lastNumberBox"_s};
+    QTest::newRow("12, click check box") << LeaveCase{.first = u"12"_s,
+                                                      .actions = {u"click zeroPaddingCheck"_s},
+                                                      .focusAfter = u"zeroPaddingCheck"_s,
+                                                      .checked = true};
+    QTest::newRow("12, Alt+Z") << LeaveCase{
+        .first = u"12"_s, .actions = {u"alt Z"_s}, .focusAfter = u"zeroPaddingCheck"_s, .checked = true};
+    QTest::newRow("12, click OK") << LeaveCase{.first = u"12"_s,
+                                               .actions = {u"click okButton"_s},
+                                               .messages = {emptyLast},
+                                               .focusAfter = u"lastNumberBox"_s};
 }
 
 void SequentialDialogTest::leavingTheFirstBox()
@@ -462,8 +503,9 @@ void SequentialDialogTest::separatorFitsTheScreen()
 
     const int scaleWidth = toolkit::pixelsToTwipsX(form.width());
     QCOMPARE(scaleWidth, 3360);
-    const std::array<toolkit::SeparatorLine *, 2> lines{child<toolkit::SeparatorLine>(&form, u"separatorShadowLine"_s),
-                                                        child<toolkit::SeparatorLine>(&form, u"separatorHighlightLine"_s)};
+    const std::array<toolkit::SeparatorLine *, 2> lines{
+        child<toolkit::SeparatorLine>(&form, u"separatorShadowLine"_s),
+        child<toolkit::SeparatorLine>(&form, u"separatorHighlightLine"_s)};
     QCOMPARE(QList<int>({lines[0]->x1, lines[0]->y1, lines[0]->x2, lines[0]->y2}),
              QList<int>({0, 1440, 3360, 1440}));
     QCOMPARE(QList<int>({lines[1]->x1, lines[1]->y1, lines[1]->x2, lines[1]->y2}),

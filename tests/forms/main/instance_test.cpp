@@ -7,13 +7,13 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QThread>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QSysInfo>
+#include <QThread>
 #include <algorithm>
-#include <memory>
 #include <csignal>
+#include <memory>
 #include <vector>
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -69,7 +69,6 @@ private:
         }
         return u"<missing>"_s;
     }
-
 
 #ifdef Q_OS_UNIX
     // A connected, non-blocking stream socket to path, or -1 (the listener's queue may be full).
@@ -192,8 +191,8 @@ private:
                     const ssize_t got = ::poll(&p, 1, 1000) == 1 ? ::read(peer, buffer, sizeof buffer) : 0;
                     const int out = ::open(heardName.constData(), O_WRONLY | O_CREAT | O_APPEND, 0666);
                     [[maybe_unused]] const auto logged = ::write(out, "connection:", 11);
-                    if (got > 0)
-                        [[maybe_unused]] const auto copied = ::write(out, buffer, size_t(got));
+                    if (got > 0) [[maybe_unused]]
+                        const auto copied = ::write(out, buffer, size_t(got));
                     ::close(out);
                     ::close(peer);
                 }
@@ -225,7 +224,8 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(TESSALY_EXE), exe));
         QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
         QDir(dir->path()).mkdir(u"runtime"_s);
-        QFile::setPermissions(dir->filePath(u"runtime"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(dir->filePath(u"runtime"_s),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         environment.insert(u"XDG_RUNTIME_DIR"_s, dir->filePath(u"runtime"_s));
@@ -283,7 +283,9 @@ private slots:
         auto guard = qScopeGuard([&] { endSquatter(squatter); });
         const QStringList othersFiles = {own + u"/tessaly.lock"_s, own + u"/tessaly.socket"_s,
                                          tmp + u"/tessaly.lock"_s, tmp + u"/tessaly.socket"_s};
-        struct stat info {};
+        struct stat info
+        {
+        };
         for (const QString &path : othersFiles) {
             QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
             QCOMPARE(info.st_uid, otherUser);
@@ -408,10 +410,11 @@ private slots:
     {
         // Every value here is one the program corrects, so each key it writes changes: a key that reads
         // neither old nor new would mean a torn file, and some keys old beside others new a save cut short.
-        const QByteArray old = "[Window]\nPosX=300\nPosY=450\nWidth=3000\nHeight=3000\nWindowState=7\n"
-                               "[Divide]\nMode=9\nValue=5\n[DispRate]\nTrain=8\n"
-                               "[DispFont]\nName=\nItalic=5\nSize=5000\nStrikethru=4\nUnderline=3\nWeight=9000\n"
-                               "Color=255\n[Sequential]\nZeroPadding=6\n";
+        const QByteArray old =
+            "[Window]\nPosX=300\nPosY=450\nWidth=3000\nHeight=3000\nWindowState=7\n"
+            "[Divide]\nMode=9\nValue=5\n[DispRate]\nTrain=8\n"
+            "[DispFont]\nName=\nItalic=5\nSize=5000\nStrikethru=4\nUnderline=3\nWeight=9000\n"
+            "Color=255\n[Sequential]\nZeroPadding=6\n";
         struct Key
         {
             const char *section;
@@ -420,13 +423,20 @@ private slots:
             QString after;
         };
         const QList<Key> keys = {
-            {"Window", "Width", u"3000"_s, u"7200"_s},      {"Window", "Height", u"3000"_s, u"5400"_s},
-            {"Window", "WindowState", u"7"_s, u"0"_s},      {"Divide", "Mode", u"9"_s, u"0"_s},
-            {"Divide", "Value", u"5"_s, u"5"_s},            {"DispRate", "Train", u"8"_s, u"3"_s},
-            {"DispFont", "Name", QString(), u"MS UI Gothic"_s}, {"DispFont", "Italic", u"5"_s, u"-1"_s},
-            {"DispFont", "Size", u"5000"_s, u"12"_s},       {"DispFont", "Strikethru", u"4"_s, u"-1"_s},
-            {"DispFont", "Underline", u"3"_s, u"-1"_s},     {"DispFont", "Weight", u"9000"_s, u"400"_s},
-            {"DispFont", "Color", u"255"_s, u"255"_s},      {"Sequential", "ZeroPadding", u"6"_s, u"0"_s},
+            {"Window", "Width", u"3000"_s, u"7200"_s},
+            {"Window", "Height", u"3000"_s, u"5400"_s},
+            {"Window", "WindowState", u"7"_s, u"0"_s},
+            {"Divide", "Mode", u"9"_s, u"0"_s},
+            {"Divide", "Value", u"5"_s, u"5"_s},
+            {"DispRate", "Train", u"8"_s, u"3"_s},
+            {"DispFont", "Name", QString(), u"MS UI Gothic"_s},
+            {"DispFont", "Italic", u"5"_s, u"-1"_s},
+            {"DispFont", "Size", u"5000"_s, u"12"_s},
+            {"DispFont", "Strikethru", u"4"_s, u"-1"_s},
+            {"DispFont", "Underline", u"3"_s, u"-1"_s},
+            {"DispFont", "Weight", u"9000"_s, u"400"_s},
+            {"DispFont", "Color", u"255"_s, u"255"_s},
+            {"Sequential", "ZeroPadding", u"6"_s, u"0"_s},
         };
         const QString iniPath = dir->filePath(u"Tessaly.ini"_s);
         auto writeOld = [&] {
@@ -467,7 +477,8 @@ private slots:
             int changed = 0;
             int changing = 0;
             for (const Key &k : keys) {
-                const QString value = readValue(text, QString::fromLatin1(k.section), QString::fromLatin1(k.key));
+                const QString value =
+                    readValue(text, QString::fromLatin1(k.section), QString::fromLatin1(k.key));
                 QVERIFY2(value == k.before || value == k.after,
                          qPrintable(u"%1=%2 in\n%3"_s.arg(QString::fromLatin1(k.key), value, text)));
                 changing += k.before != k.after;
@@ -512,7 +523,8 @@ private slots:
             auto a = start();
             auto b = start();
             QVERIFY(a->waitForStarted() && b->waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning,
+                                     10000);
             QProcess &ended = a->state() == QProcess::NotRunning ? *a : *b;
             QProcess &running = &ended == a.get() ? *b : *a;
             QCOMPARE(ended.exitCode(), 0);

@@ -149,25 +149,29 @@ private slots:
         };
         QCOMPARE(captions(menu(u"fileMenu"_s)), (QStringList{u"Tessalyの終了(&X)|"_s}));
         QCOMPARE(captions(menu(u"editMenu"_s)),
-                 (QStringList{u"元に戻す(&U)|Ctrl+Z"_s, u"-"_s, u"切り取り(&T)|Ctrl+X"_s, u"コピー(&C)|Ctrl+C"_s,
-                              u"貼り付け(&P)|Ctrl+V"_s, u"削除(&D)|Del"_s, u"すべて選択(&A)|Ctrl+A"_s, u"-"_s,
-                              u"クリア(&L)|"_s, u"-"_s, u"連続番号(&S)...|"_s, u"組み合わせの履歴を消去(&H)...|"_s}));
+                 (QStringList{u"元に戻す(&U)|Ctrl+Z"_s, u"-"_s, u"切り取り(&T)|Ctrl+X"_s,
+                              u"コピー(&C)|Ctrl+C"_s, u"貼り付け(&P)|Ctrl+V"_s, u"削除(&D)|Del"_s,
+                              u"すべて選択(&A)|Ctrl+A"_s, u"-"_s, u"クリア(&L)|"_s, u"-"_s,
+                              u"連続番号(&S)...|"_s, u"組み合わせの履歴を消去(&H)...|"_s}));
         QCOMPARE(captions(menu(u"clearMenu"_s)),
                  (QStringList{u"メンバー(&M)|"_s, u"分割条件(&D)|"_s, u"結果(&R)|"_s}));
-        QCOMPARE(captions(menu(u"viewMenu"_s)), (QStringList{u"分割条件(&D)|"_s, u"-"_s, u"結果の表示速度(&R)|"_s,
-                                                       u"同じ組み合わせを避ける(&A)|"_s, u"結果用フォント(&F)...|"_s,
-                                                       u"発表用に全画面表示(&P)|F11"_s}));
+        QCOMPARE(captions(menu(u"viewMenu"_s)),
+                 (QStringList{u"分割条件(&D)|"_s, u"-"_s, u"結果の表示速度(&R)|"_s,
+                              u"同じ組み合わせを避ける(&A)|"_s, u"結果用フォント(&F)...|"_s,
+                              u"発表用に全画面表示(&P)|F11"_s}));
         QCOMPARE(captions(menu(u"divideMenu"_s)),
                  (QStringList{u"グループ数(&G)|"_s, u"最小人数(&I)|"_s, u"最大人数(&X)|"_s}));
         QCOMPARE(captions(menu(u"paceMenu"_s)),
                  (QStringList{u"特急(&S)|"_s, u"急行(&E)|"_s, u"快速(&R)|"_s, u"各停(&L)|"_s}));
-        QCOMPARE(captions(menu(u"helpMenu"_s)), (QStringList{u"Tessalyヘルプ(&H)|"_s, u"-"_s, u"Velmora Webページ(&W)|"_s,
-                                                       u"-"_s, u"バージョン情報(&A)...|"_s}));
+        QCOMPARE(captions(menu(u"helpMenu"_s)),
+                 (QStringList{u"Tessalyヘルプ(&H)|"_s, u"-"_s, u"Velmora Webページ(&W)|"_s, u"-"_s,
+                              u"バージョン情報(&A)...|"_s}));
     }
 
     void layoutFollowsTheClientArea()
     {
-        // A frame of eight pixels and a title bar, so that a 7200 by 5400 outer window has a 6960 by 4575 client.
+        // A frame of eight pixels and a title bar, so that a 7200 by 5400 outer window has a 6960 by 4575
+        // client.
         const int menuHeight = form->menuBar()->height();
         const int top = 360 - 305 - menuHeight - 8;
         QVERIFY(top >= 0);
@@ -225,12 +229,17 @@ private slots:
         for (int i = 0; i < 300; ++i)
             three00 += u"x%1\r\n"_s.arg(i);
         QTest::newRow("empty") << QString() << 0 << u"1"_s << u"メンバーを1人以上入力してください。"_s;
-        QTest::newRow("only breaks") << u"\r\n\r\n"_s << 0 << u"1"_s << u"メンバーを1人以上入力してください。"_s;
+        QTest::newRow("only breaks") << u"\r\n\r\n"_s << 0 << u"1"_s
+                                     << u"メンバーを1人以上入力してください。"_s;
         QTest::newRow("2049") << many << 0 << u"1"_s << u"入力可能なメンバーの人数は最大2048人です。"_s;
-        QTest::newRow("groups over members") << ten << 0 << u"11"_s << u"グループ数は1以上10以下の値を入力してください。"_s;
-        QTest::newRow("groups over 128") << three00 << 0 << u"129"_s << u"グループ数は1以上128以下の値を入力してください。"_s;
-        QTest::newRow("minimum too small") << three00 << 1 << u"2"_s << u"最小人数は3以上300以下の値を入力してください。"_s;
-        QTest::newRow("maximum empty") << ten << 2 << QString() << u"最大人数は1以上2048以下の値を入力してください。"_s;
+        QTest::newRow("groups over members")
+            << ten << 0 << u"11"_s << u"グループ数は1以上10以下の値を入力してください。"_s;
+        QTest::newRow("groups over 128")
+            << three00 << 0 << u"129"_s << u"グループ数は1以上128以下の値を入力してください。"_s;
+        QTest::newRow("minimum too small")
+            << three00 << 1 << u"2"_s << u"最小人数は3以上300以下の値を入力してください。"_s;
+        QTest::newRow("maximum empty")
+            << ten << 2 << QString() << u"最大人数は1以上2048以下の値を入力してください。"_s;
         QTest::newRow("zero") << ten << 1 << u"0"_s << u"最小人数は1以上10以下の値を入力してください。"_s;
     }
 
@@ -476,7 +485,8 @@ private slots:
             QTRY_COMPARE(QApplication::focusWidget(), bar);
             QTest::keyClick(bar, Qt::Key_Escape);
         } else if (way == u"mouse"_s) {
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu(u"viewMenu"_s)->menuAction()).center());
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              bar->actionGeometry(menu(u"viewMenu"_s)->menuAction()).center());
             QTRY_VERIFY(menu(u"viewMenu"_s)->isVisible());
             // Escape leaves the menu bar waiting for keys; a second one gives the focus back.
             QTest::keyClick(menu(u"viewMenu"_s), Qt::Key_Escape);
@@ -508,11 +518,12 @@ private slots:
         QTest::addColumn<QString>("after");
         const int alt = Qt::AltModifier;
         QTest::newRow("Alt+Q") << int(Qt::Key_Q) << u"q"_s << alt << u"12"_s;
-        QTest::newRow("Ctrl+Alt+Q, AltGr on Windows") << int(Qt::Key_Q) << u"q"_s
-                                                      << int(Qt::ControlModifier | Qt::AltModifier) << u"12"_s;
+        QTest::newRow("Ctrl+Alt+Q, AltGr on Windows")
+            << int(Qt::Key_Q) << u"q"_s << int(Qt::ControlModifier | Qt::AltModifier) << u"12"_s;
         QTest::newRow("AltGr+Q") << int(Qt::Key_At) << u"@"_s << int(Qt::GroupSwitchModifier) << u"12"_s;
         QTest::newRow("Meta+Q") << int(Qt::Key_Q) << u"q"_s << int(Qt::MetaModifier) << u"12"_s;
-        QTest::newRow("Shift+Alt+Q") << int(Qt::Key_Q) << u"Q"_s << int(Qt::ShiftModifier | Qt::AltModifier) << u"12"_s;
+        QTest::newRow("Shift+Alt+Q") << int(Qt::Key_Q) << u"Q"_s << int(Qt::ShiftModifier | Qt::AltModifier)
+                                     << u"12"_s;
         QTest::newRow("Alt+5 is a digit") << int(Qt::Key_5) << u"5"_s << alt << u"125"_s;
         QTest::newRow("keypad digit") << int(Qt::Key_7) << u"7"_s << int(Qt::KeypadModifier) << u"127"_s;
         QTest::newRow("Backspace") << int(Qt::Key_Backspace) << u"\b"_s << 0 << u"1"_s;
@@ -529,7 +540,8 @@ private slots:
         QCoreApplication::processEvents();
         divideValueBox()->deselect();
         divideValueBox()->end(false);
-        QTest::sendKeyEvent(QTest::Click, divideValueBox(), Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+        QTest::sendKeyEvent(QTest::Click, divideValueBox(), Qt::Key(key), text,
+                            Qt::KeyboardModifiers(modifiers));
         QCOMPARE(divideValueBox()->text(), after);
         // The labels' access keys are commands, not typing: they still move the focus.
         QTest::keyClick(divideValueBox(), Qt::Key_M, Qt::AltModifier);
@@ -615,7 +627,8 @@ private slots:
             QTRY_VERIFY(menu(u"fileMenu"_s)->isVisible());
             QTest::keyClick(menu(u"fileMenu"_s), Qt::Key_Right);
         } else {
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(editMenu()->menuAction()).center());
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              bar->actionGeometry(editMenu()->menuAction()).center());
         }
         QTRY_VERIFY(editMenu()->isVisible());
         for (const QString &name : {u"cutAction"_s, u"copyAction"_s, u"deleteAction"_s, u"selectAllAction"_s})
@@ -694,16 +707,29 @@ private slots:
     void editMenuEnablesByActiveControl_data()
     {
         QTest::addColumn<EditMenuCase>("c");
-        QTest::newRow("divideValueBox") << EditMenuCase{.active = u"divideValueBox"_s, .selectInList = true, .selectInResult = true, .clipboardText = true, .undoable = true};
-        QTest::newRow("generateButton") << EditMenuCase{.active = u"generateButton"_s, .selectInList = true, .selectInResult = true, .clipboardText = true, .undoable = true};
-        QTest::newRow("resultBox selected") << EditMenuCase{.active = u"resultBox"_s, .selectInResult = true, .clipboardText = true, .enabled = u"CA"_s};
-        QTest::newRow("resultBox nothing selected")
-            << EditMenuCase{.active = u"resultBox"_s, .selectInList = true, .clipboardText = true, .undoable = true, .enabled = u"A"_s};
-        QTest::newRow("memberBox nothing selected, clipboard, undo")
-            << EditMenuCase{.active = u"memberBox"_s, .clipboardText = true, .undoable = true, .enabled = u"UPA"_s};
+        QTest::newRow("divideValueBox") << EditMenuCase{.active = u"divideValueBox"_s,
+                                                        .selectInList = true,
+                                                        .selectInResult = true,
+                                                        .clipboardText = true,
+                                                        .undoable = true};
+        QTest::newRow("generateButton") << EditMenuCase{.active = u"generateButton"_s,
+                                                        .selectInList = true,
+                                                        .selectInResult = true,
+                                                        .clipboardText = true,
+                                                        .undoable = true};
+        QTest::newRow("resultBox selected") << EditMenuCase{
+            .active = u"resultBox"_s, .selectInResult = true, .clipboardText = true, .enabled = u"CA"_s};
+        QTest::newRow("resultBox nothing selected") << EditMenuCase{.active = u"resultBox"_s,
+                                                                    .selectInList = true,
+                                                                    .clipboardText = true,
+                                                                    .undoable = true,
+                                                                    .enabled = u"A"_s};
+        QTest::newRow("memberBox nothing selected, clipboard, undo") << EditMenuCase{
+            .active = u"memberBox"_s, .clipboardText = true, .undoable = true, .enabled = u"UPA"_s};
         QTest::newRow("memberBox nothing selected, empty clipboard")
             << EditMenuCase{.active = u"memberBox"_s, .enabled = u"A"_s};
-        QTest::newRow("memberBox selected") << EditMenuCase{.active = u"memberBox"_s, .selectInList = true, .enabled = u"TCDA"_s};
+        QTest::newRow("memberBox selected")
+            << EditMenuCase{.active = u"memberBox"_s, .selectInList = true, .enabled = u"TCDA"_s};
     }
 
     void editMenuEnablesByActiveControl()
@@ -728,8 +754,9 @@ private slots:
 
         emit editMenu()->aboutToShow();
         const std::pair<QAction *, QChar> items[] = {
-            {action(u"undoAction"_s), u'U'}, {action(u"cutAction"_s), u'T'},    {action(u"copyAction"_s), u'C'},
-            {action(u"pasteAction"_s), u'P'}, {action(u"deleteAction"_s), u'D'}, {action(u"selectAllAction"_s), u'A'},
+            {action(u"undoAction"_s), u'U'},   {action(u"cutAction"_s), u'T'},
+            {action(u"copyAction"_s), u'C'},   {action(u"pasteAction"_s), u'P'},
+            {action(u"deleteAction"_s), u'D'}, {action(u"selectAllAction"_s), u'A'},
         };
         for (const auto &[item, letter] : items)
             QVERIFY2(item->isEnabled() == c.enabled.contains(letter), qPrintable(item->objectName()));
@@ -811,9 +838,11 @@ private slots:
     {
         divideModeAction(1)->trigger();
         const std::pair<QWidget *, QString> expected[] = {
-            {memberLabel(), u"メンバー(M)"_s}, {memberBox(), u"メンバー"_s},   {divideLabel(), u"最小人数(I)"_s},
-            {divideValueBox(), u"最小人数"_s},     {generateButton(), u"生成(C)"_s},  {resultLabel(), u"結果(R)"_s},
-            {resultBox(), u"結果"_s},      {separatorLine(0), u"区切り線"_s}, {separatorLine(1), u"区切り線"_s},
+            {memberLabel(), u"メンバー(M)"_s}, {memberBox(), u"メンバー"_s},
+            {divideLabel(), u"最小人数(I)"_s}, {divideValueBox(), u"最小人数"_s},
+            {generateButton(), u"生成(C)"_s},  {resultLabel(), u"結果(R)"_s},
+            {resultBox(), u"結果"_s},          {separatorLine(0), u"区切り線"_s},
+            {separatorLine(1), u"区切り線"_s},
         };
         for (const auto &[widget, name] : expected) {
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
@@ -822,7 +851,8 @@ private slots:
         }
         for (QMenu *menu : form->findChildren<QMenu *>())
             for (QAction *action : menu->actions())
-                QVERIFY2(action->isSeparator() || !action->text().isEmpty(), qPrintable(action->objectName()));
+                QVERIFY2(action->isSeparator() || !action->text().isEmpty(),
+                         qPrintable(action->objectName()));
 
         // The result can be read out: the text interface gives what the box shows.
         paceAction(1)->trigger();
@@ -883,7 +913,8 @@ private slots:
         const QFontMetrics boxMetrics(divideValueBox()->font());
         QVERIFY(boxMetrics.horizontalAdvance(u"8888"_s) < divideValueBox()->width());
         QVERIFY2(boxMetrics.ascent() + boxMetrics.descent() <= divideValueBox()->height(),
-                 qPrintable(u"%1 > %2"_s.arg(boxMetrics.ascent() + boxMetrics.descent()).arg(divideValueBox()->height())));
+                 qPrintable(u"%1 > %2"_s.arg(boxMetrics.ascent() + boxMetrics.descent())
+                                .arg(divideValueBox()->height())));
     }
 
     void menusOpenTheirDialogsAndPages()
@@ -922,7 +953,8 @@ private slots:
         QVERIFY(opened[0].startsWith(u"https://"_s));
 
         // The help file sits beside the program, here the test's folder.
-        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + u"/Tessaly.hlp"_s, dir->filePath(u"Tessaly.hlp"_s)));
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + u"/Tessaly.hlp"_s,
+                            dir->filePath(u"Tessaly.hlp"_s)));
         action(u"helpTopicsAction"_s)->trigger();
         QCOMPARE(toolkit::currentHelpTopic(), 0);
         form->activateWindow();
