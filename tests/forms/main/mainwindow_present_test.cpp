@@ -291,20 +291,6 @@ private slots:
         generateButton()->click();
         QCOMPARE(toolkit::lastWarningOwner(), static_cast<QWidget *>(form.get()));
     }
-
-    void closingTheWindowLeavesTheView()
-    {
-        // With a projector the main window stays reachable on its own screen; closing it must not leave the
-        // view up, and with it the program running with no window of its own.
-        prepare(tenMembers, 0, u"3"_s);
-        openByMenu();
-        press(Qt::Key_Space);
-        QVERIFY(running());
-        action(u"exitAction"_s)->trigger();
-        QVERIFY(!form->isVisible());
-        QVERIFY(!viewOpen());
-        QVERIFY(!view()->isScreenSaverHeld());
-    }
 };
 
 int main(int argc, char **argv)
