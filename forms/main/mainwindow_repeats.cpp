@@ -5,6 +5,7 @@
 #include "engine/numeric.h"
 #include "engine/repeatavoidance.h"
 #include "forms/main/repeatavoider.h"
+#include "forms/present/presentation.h"
 #include "toolkit/editbox.h"
 #include "toolkit/messages.h"
 #include "toolkit/resultview.h"
@@ -99,6 +100,8 @@ void MainWindow::startAvoidingDraw()
     planTimer->stop();
     toolkit::hideCaret(resultBox);
     resultBox->clear();
+    // Until the round is ready the view shows what the result box does: nothing, not the last draw.
+    presentation->resultCleared();
     repeats->startDraw(memberList.members, engine::groupSizes(plan));
 }
 

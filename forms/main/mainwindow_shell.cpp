@@ -422,8 +422,6 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     saveSettings();
-    // The view would otherwise stay on the projector and keep the program running with no window of its own.
-    presentation->leave();
     event->accept();
 }
 

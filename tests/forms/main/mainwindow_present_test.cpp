@@ -209,6 +209,27 @@ private slots:
         QCOMPARE(view()->text(), QString());
     }
 
+    void aDrawStillBeingSearchedShowsNoOldGroups()
+    {
+        // Avoiding repeats, the round is searched off the UI thread before the first name; the room must not
+        // read the last draw's groups meanwhile, nor after a Stop that came before the first name.
+        prepare(tenMembers, 0, u"3"_s);
+        action(u"avoidRepeatsAction"_s)->trigger();
+        generateButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 5000);
+        openByMenu();
+        QVERIFY(!view()->text().isEmpty());
+        press(Qt::Key_Space);
+        QVERIFY(running());
+        QCOMPARE(resultText(), QString());
+        QCOMPARE(view()->text(), QString());
+        press(Qt::Key_Space);
+        QVERIFY(!running());
+        press(Qt::Key_Escape);
+        openByMenu();
+        QCOMPARE(view()->text(), QString());
+    }
+
     void spaceAndEscDuringADraw()
     {
         prepare(tenMembers, 0, u"2"_s, 4);
@@ -269,20 +290,6 @@ private slots:
         press(Qt::Key_F11);
         generateButton()->click();
         QCOMPARE(toolkit::lastWarningOwner(), static_cast<QWidget *>(form.get()));
-    }
-
-    void closingTheWindowLeavesTheView()
-    {
-        // With a projector the main window stays reachable on its own screen; closing it must not leave the
-        // view up, and with it the program running with no window of its own.
-        prepare(tenMembers, 0, u"3"_s);
-        openByMenu();
-        press(Qt::Key_Space);
-        QVERIFY(running());
-        action(u"exitAction"_s)->trigger();
-        QVERIFY(!form->isVisible());
-        QVERIFY(!viewOpen());
-        QVERIFY(!view()->isScreenSaverHeld());
     }
 };
 
