@@ -37,6 +37,7 @@ void MainWindow::createRepeatActions()
     editMenu->addAction(forgetHistoryAction);
 
     repeats = new RepeatAvoider(this);
+    repeats->setObjectName(u"repeatAvoider"_s);
     planTimer = new QTimer(this);
     planTimer->setObjectName(u"planTimer"_s);
     planTimer->setSingleShot(true);
@@ -125,8 +126,9 @@ void MainWindow::planSoon()
 {
     if (!avoidRepeatsAction->isChecked() || settingsSaved)
         return;
-    // Any change cancels the planner at once; it starts again on what the controls hold once they settle.
-    repeats->stopPlanning();
+    // Any change cancels the planner at once, without waiting for it, so typing never stalls; it starts again
+    // on what the controls hold once they settle.
+    repeats->cancelPlanning();
     planTimer->start();
 }
 

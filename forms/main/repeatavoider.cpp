@@ -104,6 +104,13 @@ void RepeatAvoider::stopPlanning()
     waitForPlanner();
 }
 
+void RepeatAvoider::cancelPlanning()
+{
+    pendingPlan.reset();
+    if (plannerThread)
+        plannerCancel->store(true);
+}
+
 void RepeatAvoider::startPlanner(const PlanJob &job)
 {
     auto cancel = std::make_shared<std::atomic<bool>>(false);

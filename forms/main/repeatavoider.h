@@ -41,6 +41,8 @@ public:
     void plan(const QStringList &members, const QList<int> &sizes);
     // Cancels the planner, keeps what it found and saves.
     void stopPlanning();
+    // Asks the planner to stop without waiting for it: what it found is kept when it has stopped.
+    void cancelPlanning();
     bool isPlanning() const { return plannerThread != nullptr; }
 
 signals:

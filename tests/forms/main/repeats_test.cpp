@@ -1,6 +1,7 @@
 // Rounds without repeats in the main window: the option and its setting, the draw off the UI thread, Stop,
 // the plan behind the draws and forgetting the history.
 #include "forms/main/mainwindow.h"
+#include "forms/main/repeatavoider.h"
 #include "settings/historyfile.h"
 #include "settings/profilefile.h"
 #include "tests/forms/mainwindowcontrols.h"
@@ -304,6 +305,22 @@ private slots:
         QCOMPARE(settings::readHistory(historyPath()).status, settings::HistoryStatus::Loaded);
         drawToEnd();
         QCOMPARE(settings::readHistory(historyPath()).history.drawn.size(), 1);
+    }
+
+    void typingDoesNotWaitForThePlanner()
+    {
+        avoidRepeats()->trigger();
+        enterClass(names(30), 8);
+        auto *planTimer = child<QTimer>(form.get(), u"planTimer"_s);
+        QTRY_VERIFY(!planTimer->isActive());
+        auto *avoider = child<RepeatAvoider>(form.get(), u"repeatAvoider"_s);
+        QVERIFY(avoider->isPlanning());
+        memberBox()->setFocus();
+        QTest::keyClick(memberBox(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(memberBox(), Qt::Key_X);
+        // The key was handled while the planner winds down: it is asked to stop, not waited for.
+        QVERIFY(avoider->isPlanning());
+        QVERIFY(planTimer->isActive());
     }
 
     void closingStopsThePlannerAndKeepsItsPlan()
