@@ -2,6 +2,9 @@
 
 #include "engine/planfit.h"
 #include "engine/searchsupport.h"
+#include "engine/weekplan.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -405,6 +408,260 @@ QStringList dealtOrder(QList<QStringList> groups, const QList<int> &sizes, Rando
     return order;
 }
 
+// When the pairs that met are those of one round at most (each met once, in groups that fit the plan's),
+// the people slot by slot of a round of the plan that holds those groups; else nothing.
+std::optional<SlotRound> roundHoldingMet(const PairCounts &counts, const QList<int> &sizes)
+{
+    const int n = counts.people();
+    std::vector<int> root(static_cast<std::size_t>(n));
+    for (int p = 0; p < n; ++p)
+        root[std::size_t(p)] = p;
+    const auto find = [&](int p) {
+        while (root[std::size_t(p)] != p)
+            p = root[std::size_t(p)] = root[std::size_t(root[std::size_t(p)])];
+        return p;
+    };
+    qint64 pairs = 0;
+    for (int p = 0; p < n; ++p) {
+        for (int q = p + 1; q < n; ++q) {
+            if (counts.at(p, q) > 1)
+                return std::nullopt;
+            if (counts.at(p, q) == 1) {
+                ++pairs;
+                root[std::size_t(find(p))] = find(q);
+            }
+        }
+    }
+    QHash<int, std::vector<int>> parts;
+    for (int p = 0; p < n; ++p)
+        parts[find(p)].push_back(p);
+    std::vector<std::vector<int>> groups;
+    qint64 inGroups = 0;
+    for (const std::vector<int> &part : std::as_const(parts)) {
+        inGroups += qint64(part.size()) * qint64(part.size() - 1) / 2;
+        groups.push_back(part);
+    }
+    if (inGroups != pairs)
+        return std::nullopt; // a part in which not everyone met: more than one round
+    std::sort(groups.begin(), groups.end(), [](const auto &a, const auto &b) { return a.size() > b.size(); });
+    const SlotLayout layout(sizes);
+    std::vector<std::vector<int>> bins(std::size_t(layout.groups()));
+    for (const std::vector<int> &group : groups) {
+        int best = -1;
+        for (int g = 0; g < layout.groups(); ++g) {
+            const int room = layout.sizeOf(g) - int(bins[std::size_t(g)].size());
+            if (room >= int(group.size()) &&
+                (best < 0 || room > layout.sizeOf(best) - int(bins[std::size_t(best)].size())))
+                best = g;
+        }
+        if (best < 0)
+            return std::nullopt;
+        bins[std::size_t(best)].insert(bins[std::size_t(best)].end(), group.begin(), group.end());
+    }
+    SlotRound round;
+    for (const std::vector<int> &bin : bins)
+        round.insert(round.end(), bin.begin(), bin.end());
+    return round;
+}
+
+// Next weeks foreseen when the week's round is chosen.
+constexpr int NextWeeksForeseen = 24;
+
+// The counts of the members' pairs for a subset of them (indexes into the members).
+PairCounts countsAmong(const PairCounts &counts, const std::vector<int> &subset)
+{
+    PairCounts among(int(subset.size()));
+    for (int i = 0; i < int(subset.size()); ++i) {
+        for (int j = i + 1; j < int(subset.size()); ++j) {
+            for (int k = counts.at(subset[std::size_t(i)], subset[std::size_t(j)]); k > 0; --k)
+                among.add(i, j);
+        }
+    }
+    return among;
+}
+
+// This week's round for those present planned with the members' later rounds, the planned rounds of the
+// members (schedule) where it goes on from. False when it does not apply: someone present is not among the
+// members, the class is too large, or no round is left that repeats nobody.
+bool planWeekInSteps(const QStringList &people, const QList<int> &sizes, const QStringList &present,
+                     const QList<int> &presentSizes, const PairCounts &counts,
+                     std::vector<SlotRound> schedule, quint64 seed, BudgetClock &clock,
+                     const std::function<void(const PlanStep &)> &handOver)
+{
+    const int n = int(people.size());
+    if (n > WeekPlanPeopleLimit || !avoidanceApplies(presentSizes) ||
+        SlotLayout(presentSizes).slotCount() != int(present.size()))
+        return false;
+    QHash<QString, int> personIndex;
+    for (int p = 0; p < n; ++p)
+        personIndex.insert(people[p], p);
+    std::vector<int> here;
+    for (const QString &name : present) {
+        const int p = personIndex.value(name, -1);
+        if (p < 0)
+            return false;
+        here.push_back(p);
+    }
+    Random random(seed);
+    // With nothing met and nothing planned yet, the members' own plan first: a construction or a design
+    // found for the whole class goes further than a search around one week.
+    bool nothingMet = true;
+    for (int p = 0; p < n && nothingMet; ++p) {
+        for (int q = p + 1; q < n && nothingMet; ++q)
+            nothingMet = counts.at(p, q) == 0;
+    }
+    if (schedule.empty() && nothingMet) {
+        SearchBudget half = clock.remaining();
+        if (half.maxCpuNanoseconds >= 0)
+            half.maxCpuNanoseconds /= 2;
+        PlannerStats stats;
+        const std::vector<SlotRound> found = planSchedule(
+            n, sizes, counts, {}, -1, random.next(), half, &stats, [&](const std::vector<SlotRound> &longer) {
+                handOver({people, sizes, longer, nullptr, stats.layer, {}, {}, {}});
+            });
+        if (stats.cancelled)
+            return true;
+        if (stats.layer == 1)
+            schedule = found;
+    }
+    const int maxLater = plannedRoundBound(n, sizes, counts) - 1;
+    if (maxLater < 0)
+        return false;
+
+    // Members who have met in one round only (the present names pasted a week before, for a class not yet
+    // seen whole): their own plan from nothing, laid over that round, goes further than one fitted from it.
+    if (!nothingMet && int(schedule.size()) <= maxLater) {
+        if (const std::optional<SlotRound> met = roundHoldingMet(counts, sizes)) {
+            SearchBudget half = clock.remaining();
+            if (half.maxCpuNanoseconds >= 0)
+                half.maxCpuNanoseconds /= 2;
+            PlannerStats stats;
+            const std::vector<SlotRound> fresh =
+                planSchedule(n, sizes, PairCounts(n), {}, -1, random.next(), half, &stats);
+            if (stats.cancelled)
+                return true;
+            if (fresh.size() > schedule.size() + 1 && stats.layer == 1) {
+                // The first round's slots take the people of the round met in; it is that round again.
+                std::vector<int> personOf(static_cast<std::size_t>(n));
+                for (int s = 0; s < n; ++s)
+                    personOf[std::size_t(fresh.front()[std::size_t(s)])] = (*met)[std::size_t(s)];
+                schedule.clear();
+                for (std::size_t r = 1; r < fresh.size(); ++r) {
+                    SlotRound laid;
+                    for (const int p : fresh[r])
+                        laid.push_back(personOf[std::size_t(p)]);
+                    schedule.push_back(std::move(laid));
+                }
+                handOver({people, sizes, schedule, nullptr, 1});
+            }
+        }
+    }
+
+    // The week starts from the planned round that fits those present with the fewest repeats and the fewest
+    // pairs of the other planned rounds; the others are the later weeks' start.
+    const SlotLayout layout(sizes);
+    QHash<quint64, int> plannedPairs;
+    for (const SlotRound &round : schedule) {
+        for (int g = 0; g < layout.groups(); ++g) {
+            for (int i = layout.groupStart[std::size_t(g)]; i < layout.groupStart[std::size_t(g) + 1]; ++i) {
+                for (int j = i + 1; j < layout.groupStart[std::size_t(g) + 1]; ++j)
+                    ++plannedPairs[pairKey(round[std::size_t(i)], round[std::size_t(j)])];
+            }
+        }
+    }
+    const PairCounts presentMet = countsAmong(counts, here);
+    QHash<QString, int> weekIndex;
+    for (int i = 0; i < int(present.size()); ++i)
+        weekIndex.insert(present[i], here[std::size_t(i)]);
+    const SlotLayout weekLayout(presentSizes);
+    struct Start
+    {
+        qint64 cost;
+        int round;
+        SlotRound seats;
+    };
+    std::vector<Start> starts;
+    const int tries = std::clamp(1024 / std::max(1, n), 1, 8);
+    std::vector<int> groupIn(std::size_t(n), -1);
+    for (int r = 0; r < int(schedule.size()); ++r) {
+        Round named;
+        for (int g = 0; g < layout.groups(); ++g) {
+            QStringList group;
+            for (int s = layout.groupStart[std::size_t(g)]; s < layout.groupStart[std::size_t(g) + 1]; ++s) {
+                const int p = schedule[std::size_t(r)][std::size_t(s)];
+                group.append(people[p]);
+                groupIn[std::size_t(p)] = g;
+            }
+            named.groups.append(group);
+        }
+        for (int t = 0; t < tries; ++t) {
+            if (clock.interrupted())
+                return true;
+            const SlotRound fit =
+                slotsOf(fitRoundToMembers(named, present, presentSizes, presentMet, random.next()), weekIndex,
+                        presentSizes);
+            if (fit.empty())
+                continue;
+            qint64 cost = 0;
+            for (int g = 0; g < weekLayout.groups(); ++g) {
+                for (int i = weekLayout.groupStart[std::size_t(g)];
+                     i < weekLayout.groupStart[std::size_t(g) + 1]; ++i) {
+                    for (int j = i + 1; j < weekLayout.groupStart[std::size_t(g) + 1]; ++j) {
+                        const int a = fit[std::size_t(i)];
+                        const int b = fit[std::size_t(j)];
+                        // A pair its own round did not hold, in another planned round, spoils that one.
+                        const bool kept = groupIn[std::size_t(a)] == groupIn[std::size_t(b)];
+                        cost += qint64(counts.at(a, b) > 0) * 1024 + plannedPairs.value(pairKey(a, b)) - kept;
+                    }
+                }
+            }
+            starts.push_back({cost * 1024 + random.below(1024), r, fit});
+        }
+    }
+    std::sort(starts.begin(), starts.end(), [](const Start &a, const Start &b) { return a.cost < b.cost; });
+    std::vector<SlotRound> weekStarts;
+    for (const Start &start : starts)
+        weekStarts.push_back(start.seats);
+    // The later weeks go on from the planned rounds but the one the best start was fitted from.
+    std::vector<SlotRound> laterStart;
+    for (int r = 0; r < int(schedule.size()); ++r) {
+        if (starts.empty() || r != starts.front().round)
+            laterStart.push_back(schedule[std::size_t(r)]);
+    }
+    // Next weeks as this one may come: as many absent, one fewer or one more, chosen at random.
+    std::vector<WeekScenario> nextWeeks;
+    const int absent = n - int(present.size());
+    const int groups = int(presentSizes.size());
+    for (int k = 0; k < NextWeeksForeseen && absent > 0; ++k) {
+        const int away = std::clamp(absent - 1 + k % 3, 1, std::max(1, n - 2 * groups));
+        std::vector<int> order(static_cast<std::size_t>(n));
+        for (int p = 0; p < n; ++p)
+            order[std::size_t(p)] = p;
+        random.shuffle(order);
+        WeekScenario week;
+        week.present.assign(order.begin() + away, order.end());
+        const int m = int(week.present.size());
+        const int full = (m + groups - 1) / groups;
+        const int shortGroups = groups * full - m;
+        for (int g = 0; g < groups; ++g)
+            week.sizes.append(g < shortGroups ? full - 1 : full);
+        nextWeeks.push_back(std::move(week));
+    }
+    QHash<int, int> presentOf;
+    const QStringList presentPeople = memberSet(present);
+    for (int i = 0; i < int(presentPeople.size()); ++i)
+        presentOf.insert(personIndex.value(presentPeople[i]), i);
+    const auto handWeek = [&](const WeekPlan &plan) {
+        SlotRound week;
+        for (const int p : plan.week)
+            week.push_back(presentOf.value(p));
+        handOver({people, sizes, plan.later, nullptr, 1, presentPeople, presentSizes, week});
+    };
+    planWeek(n, here, presentSizes, sizes, counts, weekStarts, laterStart, maxLater, nextWeeks, random.next(),
+             clock.remaining(), handWeek);
+    return true;
+}
+
 } // namespace
 
 quint64 CompactHistory::newTableId()
@@ -795,7 +1052,7 @@ AvoidingDraw drawAvoidingRepeats(const QStringList &members, const QList<int> &s
 
 void planInSteps(const QStringList &members, const QList<int> &sizes, const CompactHistory &history,
                  std::shared_ptr<const PairCounts> counts, quint64 seed, const SearchBudget &budget,
-                 const std::function<void(const PlanStep &)> &handOver)
+                 const std::function<void(const PlanStep &)> &handOver, const PlanWeekOf *week)
 {
     BudgetClock clock(budget);
     const QStringList people = memberSet(members);
@@ -830,6 +1087,17 @@ void planInSteps(const QStringList &members, const QList<int> &sizes, const Comp
         // Members with no block of their own go on from the plan of the members most of them are.
         Random startRandom(seed ^ 0x5851f42d4c957f2dull);
         schedule = fittedStart(history, people, sizes, *counts, startRandom, clock);
+        // Handed over at once: a draw that comes before the planner goes further still has them.
+        if (!schedule.empty()) {
+            handOver({people, sizes, schedule, nullptr, 1});
+            stored = true;
+        }
+    }
+    if (week) {
+        const QStringList present = memberSet(week->present);
+        if (present.size() == week->present.size() && present != people &&
+            planWeekInSteps(people, sizes, present, week->sizes, *counts, schedule, seed, clock, handOver))
+            return;
     }
     // The planner hands each longer schedule over as it finds it; one call, so that a design found for the
     // whole count is searched for once.
@@ -846,6 +1114,43 @@ void planInSteps(const QStringList &members, const QList<int> &sizes, const Comp
     // Rounds the history has spoilt since are dropped even when nothing longer was found.
     if (found != handed)
         handOver({people, sizes, found, nullptr, stats.layer});
+}
+
+} // namespace engine
+
+namespace engine {
+
+QStringList recentClassOf(const QStringList &present, const CompactHistory &history)
+{
+    // A name missing from this many of the class's last rounds is taken to have left it.
+    constexpr int RecentRounds = 3;
+    constexpr int ScannedRounds = 20;
+    const QStringList people = memberSet(present);
+    if (people.size() > WeekPlanPeopleLimit)
+        return people;
+    const QSet<QString> here(people.begin(), people.end());
+    QSet<QString> joined = here;
+    int taken = 0;
+    int scanned = 0;
+    for (auto round = history.drawn().rbegin();
+         round != history.drawn().rend() && taken < RecentRounds && scanned < ScannedRounds;
+         ++round, ++scanned) {
+        const std::vector<qint32> names = distinctSorted(round->names);
+        if (qsizetype(names.size()) > 2 * WeekPlanPeopleLimit)
+            continue;
+        qsizetype found = 0;
+        for (const qint32 at : names)
+            found += here.contains(history.nameAt(at));
+        if (names.empty() || found * 1000 < qsizetype(PlanServesShareThousandths) * qsizetype(names.size()))
+            continue;
+        ++taken;
+        for (const qint32 at : names)
+            joined.insert(history.nameAt(at));
+    }
+    if (here.size() * 1000 < qsizetype(PlanServesShareThousandths) * joined.size() ||
+        joined.size() > WeekPlanPeopleLimit)
+        return people;
+    return memberSet(QStringList(joined.begin(), joined.end()));
 }
 
 } // namespace engine

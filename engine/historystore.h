@@ -123,9 +123,26 @@ struct PlanStep
     std::vector<SlotRound> rounds;
     std::shared_ptr<const PairCounts> counts;
     int layer = 1; // of the rounds, as PlannerStats has it
+    // With a week planned: its round for those present (indexes into presentPeople, sorted), planned
+    // together with the rounds above, which are then the later weeks'.
+    QStringList presentPeople = {};
+    QList<int> presentSizes = {};
+    SlotRound week = {};
+};
+// This week's members when they are not the members planned for (some absent, some new): their round is
+// planned together with the later rounds of the members, none of them meeting anyone again.
+struct PlanWeekOf
+{
+    QStringList present;
+    QList<int> sizes;
 };
 void planInSteps(const QStringList &members, const QList<int> &sizes, const CompactHistory &history,
                  std::shared_ptr<const PairCounts> counts, quint64 seed, const SearchBudget &budget,
-                 const std::function<void(const PlanStep &)> &handOver);
+                 const std::function<void(const PlanStep &)> &handOver, const PlanWeekOf *week = nullptr);
+
+// With no class open, the class as the last rounds show it: those present, and whoever was in one of the
+// last few rounds of which most are present (another class's rounds are passed over). The present alone
+// when they are less than PlanServesShareThousandths of it, or too many to plan a week with.
+QStringList recentClassOf(const QStringList &present, const CompactHistory &history);
 
 } // namespace engine

@@ -53,11 +53,19 @@ QList<QStringList> fitRoundToMembers(const Round &planned, const QStringList &pr
 
     // The fullest planned groups take today's largest sizes; with fewer groups today, the emptiest planned
     // groups are broken up and their people placed again.
+    // Of groups as full, the larger sizes go where the newcomers have met the fewest: they are placed there.
+    std::vector<qint64> newcomerCost(kept.size(), 0);
+    for (std::size_t g = 0; g < kept.size(); ++g)
+        for (const int p : toPlace)
+            newcomerCost[g] += costIn(p, kept[g], met);
     std::vector<int> byCount(kept.size());
     std::iota(byCount.begin(), byCount.end(), 0);
     random.shuffle(byCount);
-    std::stable_sort(byCount.begin(), byCount.end(),
-                     [&](int a, int b) { return kept[std::size_t(a)].size() > kept[std::size_t(b)].size(); });
+    std::stable_sort(byCount.begin(), byCount.end(), [&](int a, int b) {
+        const std::size_t sa = kept[std::size_t(a)].size();
+        const std::size_t sb = kept[std::size_t(b)].size();
+        return sa != sb ? sa > sb : newcomerCost[std::size_t(a)] < newcomerCost[std::size_t(b)];
+    });
     std::vector<int> bySize(static_cast<std::size_t>(groups));
     std::iota(bySize.begin(), bySize.end(), 0);
     std::stable_sort(bySize.begin(), bySize.end(), [&](int a, int b) { return sizes[a] > sizes[b]; });

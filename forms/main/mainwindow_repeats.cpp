@@ -322,17 +322,26 @@ void MainWindow::planNow()
             repeats->planWithRules(std::move(rules), sizes);
         return;
     }
-    // A class is planned whole, its absentees too: a planned round serves each week those present, and the
-    // plan stays one plan from week to week.
+    // A class is planned whole, its absentees too, and with no class the members the last rounds show: the
+    // plan stays one plan from week to week, and this week's round is planned with its later rounds.
+    QStringList present = members.members;
     if (const settings::ClassData *open = openClass()) {
         members.members = open->memberNames();
-        members.memberCount = qint32(members.members.size());
+        present = presentMembers();
+    } else if (repeats->isRead() && engine::memberSet(present).size() == present.size()) {
+        members.members = engine::recentClassOf(present, repeats->history());
     }
+    members.memberCount = qint32(members.members.size());
     const engine::PlanResult result = planFromDivideControls(members.memberCount);
     if (!result.plan)
         return;
     const QList<int> sizes = engine::groupSizes(*result.plan);
-    if (engine::avoidanceApplies(sizes))
+    if (!engine::avoidanceApplies(sizes))
+        return;
+    const engine::PlanResult week = planFromDivideControls(qint32(present.size()));
+    if (week.plan && engine::memberSet(present) != engine::memberSet(members.members))
+        repeats->plan(members.members, sizes, present, engine::groupSizes(*week.plan));
+    else
         repeats->plan(members.members, sizes);
 }
 

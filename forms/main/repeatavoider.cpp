@@ -415,9 +415,10 @@ void RepeatAvoider::useHistoryFile()
     writeSoon();
 }
 
-void RepeatAvoider::plan(const QStringList &members, const QList<int> &sizes)
+void RepeatAvoider::plan(const QStringList &members, const QList<int> &sizes, const QStringList &present,
+                         const QList<int> &presentSizes)
 {
-    queuePlan({members, sizes, nullptr});
+    queuePlan({members, sizes, nullptr, {present, presentSizes}});
 }
 
 void RepeatAvoider::planWithRules(PlanRules rules, const QList<int> &sizes)
@@ -510,8 +511,10 @@ void RepeatAvoider::startPlanner(const PlanJob &job)
         const QStringList people = engine::memberSet(job.members);
         std::vector<std::vector<int>> planned = plannedRounds(*snapshot, people, job.sizes);
         // Other rules are another run: what was planned for the old ones may not keep the new.
-        const quint64 rulesKey =
-            job.rules ? engine::rulesPlanningKey(job.rules->members, job.rules->rules) : 0;
+        quint64 rulesKey = job.rules ? engine::rulesPlanningKey(job.rules->members, job.rules->rules) : 0;
+        // Other members present are another run too: their week is planned anew.
+        if (!job.week.present.isEmpty())
+            rulesKey ^= qHash(engine::memberSet(job.week.present), 0x9e3779b97f4a7c15ull) | 1;
         qint64 allowed = engine::PlannerCpuNanoseconds;
         // Counted first when no counts are kept (the first run after a start), so that what the records
         // say the planner has seen is known before it runs.
@@ -551,7 +554,8 @@ void RepeatAvoider::startPlanner(const PlanJob &job)
                                          *snapshot, known, seed, {-1, allowed, cancel.get(), {}}, handOver);
         else
             engine::planInSteps(job.members, job.sizes, *snapshot, known, seed,
-                                {-1, allowed, cancel.get(), {}}, handOver);
+                                {-1, allowed, cancel.get(), {}}, handOver,
+                                job.week.present.isEmpty() ? nullptr : &job.week);
         note->spentNs = base::threadCpuNanoseconds() - start;
         note->ended = !cancel->load();
         if (seenCounts) {
@@ -612,6 +616,8 @@ void RepeatAvoider::takePlanStep(const PlanOutcome &outcome)
     engine::CompactHistory &history = edit();
     // What it found holds whatever was drawn since: a round that no longer fits is skipped at the draw.
     history.storePlanned(step.people, step.sizes, step.rounds, step.layer);
+    if (!step.week.empty() && settings::namesFitLimits(step.presentPeople))
+        history.storePlanned(step.presentPeople, step.presentSizes, {step.week}, step.layer);
     settings::keepWithinLimits(history, nameSizes.get());
     changed();
 }

@@ -84,8 +84,11 @@ public:
     void useHistoryFile();
     bool usesClass() const { return classInUse; }
 
-    // Plans for these members and sizes in the background, once a running planner has stopped.
-    void plan(const QStringList &members, const QList<int> &sizes);
+    // Plans for these members and sizes in the background, once a running planner has stopped. With present
+    // (this week's members, in presentSizes) other than the members, their round is planned with the
+    // members' later rounds.
+    void plan(const QStringList &members, const QList<int> &sizes, const QStringList &present = {},
+              const QList<int> &presentSizes = {});
     // The same with a class's rules: every planned round keeps them, so that Generate with the rules can take
     // it. members are today's.
     struct PlanRules
@@ -142,6 +145,7 @@ private:
         QStringList members;
         QList<int> sizes;
         std::shared_ptr<const PlanRules> rules;
+        engine::PlanWeekOf week = {}; // none while its present are empty
     };
     struct WaitingDraw;
     struct ReadOutcome;
