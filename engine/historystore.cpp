@@ -464,9 +464,6 @@ std::optional<SlotRound> roundHoldingMet(const PairCounts &counts, const QList<i
     return round;
 }
 
-// Next weeks foreseen when the week's round is chosen.
-constexpr int NextWeeksForeseen = 24;
-
 // The counts of the members' pairs for a subset of them (indexes into the members).
 PairCounts countsAmong(const PairCounts &counts, const std::vector<int> &subset)
 {
@@ -628,25 +625,9 @@ bool planWeekInSteps(const QStringList &people, const QList<int> &sizes, const Q
         if (starts.empty() || r != starts.front().round)
             laterStart.push_back(schedule[std::size_t(r)]);
     }
-    // Next weeks as this one may come: as many absent, one fewer or one more, chosen at random.
-    std::vector<WeekScenario> nextWeeks;
-    const int absent = n - int(present.size());
-    const int groups = int(presentSizes.size());
-    for (int k = 0; k < NextWeeksForeseen && absent > 0; ++k) {
-        const int away = std::clamp(absent - 1 + k % 3, 1, std::max(1, n - 2 * groups));
-        std::vector<int> order(static_cast<std::size_t>(n));
-        for (int p = 0; p < n; ++p)
-            order[std::size_t(p)] = p;
-        random.shuffle(order);
-        WeekScenario week;
-        week.present.assign(order.begin() + away, order.end());
-        const int m = int(week.present.size());
-        const int full = (m + groups - 1) / groups;
-        const int shortGroups = groups * full - m;
-        for (int g = 0; g < groups; ++g)
-            week.sizes.append(g < shortGroups ? full - 1 : full);
-        nextWeeks.push_back(std::move(week));
-    }
+    // Next weeks as this one may come.
+    const std::vector<WeekScenario> nextWeeks =
+        foreseenWeeks(n, n - int(present.size()), int(presentSizes.size()), NextWeeksForeseen, random.next());
     QHash<int, int> presentOf;
     const QStringList presentPeople = memberSet(present);
     for (int i = 0; i < int(presentPeople.size()); ++i)

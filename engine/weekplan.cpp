@@ -472,12 +472,13 @@ bool holdsExactly(const SlotRound &round, std::vector<int> people, const SlotLay
 class FreshRoundCheck
 {
 public:
-    FreshRoundCheck(const MixedSchedule &schedule, const std::vector<int> &people, const QList<int> &sizes)
+    FreshRoundCheck(const std::function<bool(int, int)> &met, const std::vector<int> &people,
+                    const QList<int> &sizes)
         : m(int(people.size())), unmet(people.size())
     {
         for (int i = 0; i < m; ++i) {
             for (int j = 0; j < m; ++j) {
-                if (i != j && schedule.metCount(people[std::size_t(i)], people[std::size_t(j)]) == 0)
+                if (i != j && !met(people[std::size_t(i)], people[std::size_t(j)]))
                     unmet[std::size_t(i)].set(std::size_t(j));
             }
         }
@@ -562,10 +563,11 @@ private:
 
 int nextWeeksMet(const MixedSchedule &schedule, const std::vector<WeekScenario> &nextWeeks)
 {
-    int met = 0;
+    const auto met = [&](int p, int q) { return schedule.metCount(p, q) > 0; };
+    int fresh = 0;
     for (const WeekScenario &week : nextWeeks)
-        met += FreshRoundCheck(schedule, week.present, week.sizes).exists();
-    return met;
+        fresh += FreshRoundCheck(met, week.present, week.sizes).exists();
+    return fresh;
 }
 
 } // namespace
@@ -675,6 +677,28 @@ std::optional<WeekPlan> planWeek(int people, const std::vector<int> &present, co
         }
     }
     return best;
+}
+
+std::vector<WeekScenario> foreseenWeeks(int people, int absent, int groups, int count, quint64 seed)
+{
+    std::vector<WeekScenario> weeks;
+    Random random(seed);
+    for (int k = 0; k < count && absent > 0 && groups > 0; ++k) {
+        const int away = std::clamp(absent - 1 + k % 3, 1, std::max(1, people - 2 * groups));
+        std::vector<int> order(static_cast<std::size_t>(people));
+        for (int p = 0; p < people; ++p)
+            order[std::size_t(p)] = p;
+        random.shuffle(order);
+        WeekScenario week;
+        week.present.assign(order.begin() + std::min(away, people), order.end());
+        const int m = int(week.present.size());
+        const int full = (m + groups - 1) / groups;
+        const int shortGroups = groups * full - m;
+        for (int g = 0; g < groups; ++g)
+            week.sizes.append(g < shortGroups ? full - 1 : full);
+        weeks.push_back(std::move(week));
+    }
+    return weeks;
 }
 
 } // namespace engine
