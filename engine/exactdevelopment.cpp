@@ -411,7 +411,8 @@ Resolution searchTwoOrbitStarter(int points, Random &random, BudgetClock &clock,
     const auto mixed = [&](int a, int b) { return points + 2 * (half - 1) + ((b - a) % m + m) % m; };
     const int columns = points + 2 * (half - 1) + m;
     // Translations and a shift of the second orbit alone put inf0 with (0, 0) and (0, 1); the units of Z_m
-    // (odd, so they keep m/2) then make inf1's mixed difference a divisor of m. Each row: a block's points, then its orbits.
+    // (odd, so they keep m/2) then make inf1's mixed difference a divisor of m. Each row: a block's points,
+    // then its orbits.
     std::vector<std::array<int, 6>> rows;
     const auto addRow = [&](std::array<int, 6> row) { rows.push_back(row); };
     addRow({inf0, 0, m, mixed(0, 0), -1, -1});
