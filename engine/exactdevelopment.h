@@ -38,7 +38,7 @@ Resolution searchStabilizedDevelopments(int points, int size, int classes, searc
 // Nearly Kirkman triple systems on v = 2m + 2 points, m even: Z_m on two orbits with both fixed points kept,
 // the leave {inf0, inf1} and the pairs x, x + m/2 of each orbit. One base class (a starter) that meets every
 // other orbit of pairs once gives the m classes; it is an exact cover of the points and those orbits. True
-// for the sizes it applies to (v = 6 mod 12; 18 has none).
+// for the sizes it applies to (v = 6 mod 12, up to 100 points; 18 has none).
 bool twoOrbitStarterFits(int points, int classes);
 
 // One depth-first exact cover with at most maxNodes nodes, the candidate blocks in an order shuffled by
