@@ -213,6 +213,30 @@ private slots:
         QCOMPARE(form->openClass()->rounds.size(), 3);
     }
 
+    void aWeekWithAbsenteesIsPlannedWithTheClasssLaterRounds()
+    {
+        // 16 in 4×4 has its plane of five rounds; two absent leave fourteen, whose round the planner plans
+        // with the class's four others, and the draw takes it.
+        settings::ClassData data = classOf(u"3年2組"_s, namesOf(16));
+        data.absent = {QDate::currentDate(), {u"生徒03"_s, u"生徒11"_s}, {}};
+        openClass(data);
+        divideValueBox()->setText(u"4"_s);
+        avoidRepeats()->trigger();
+        QStringList present = namesOf(16);
+        present.removeAll(u"生徒03"_s);
+        present.removeAll(u"生徒11"_s);
+        const auto blockOf = [&](const QStringList &members) {
+            for (const engine::PlannedBlock &block : avoider()->history().toPlain().planned)
+                if (block.members == members)
+                    return block;
+            return engine::PlannedBlock{};
+        };
+        QTRY_VERIFY(!avoider()->isPlanning() && blockOf(present).rounds.size() == 1 &&
+                    blockOf(namesOf(16)).rounds.size() == 4);
+        const engine::Round week = blockOf(present).rounds.front();
+        QCOMPARE(groupsIn(drawToEnd()), sortedGroups(week.groups));
+    }
+
     void thePlansAndWhatThePlannerSpentAreKeptInTheClass()
     {
         openClass(classOf(u"3年2組"_s, namesOf(16)));
