@@ -408,6 +408,25 @@ QStringList dealtOrder(QList<QStringList> groups, const QList<int> &sizes, Rando
     return order;
 }
 
+// How many of the members this week and the class's last weeks went without: the next weeks are foreseen
+// as those. Rounds of another class are passed over, and so are weeks with all of them.
+std::vector<int> absentWeeks(const CompactHistory &history, const QStringList &people, int thisWeek)
+{
+    constexpr int ScannedRounds = 8;
+    std::vector<int> absent{thisWeek};
+    const std::vector<int> personOf = personsOfNames(people, history);
+    int scanned = 0;
+    for (auto round = history.drawn().rbegin(); round != history.drawn().rend() && scanned < ScannedRounds;
+         ++round, ++scanned) {
+        qsizetype here = 0;
+        for (const qint32 at : distinctSorted(round->names))
+            here += personOf[std::size_t(at)] >= 0;
+        if (here < people.size() && here * 1000 >= qsizetype(PlanServesShareThousandths) * people.size())
+            absent.push_back(int(people.size() - here));
+    }
+    return absent;
+}
+
 // When the pairs that met are those of one round at most (each met once, in groups that fit the plan's),
 // the people slot by slot of a round of the plan that holds those groups; else nothing.
 std::optional<SlotRound> roundHoldingMet(const PairCounts &counts, const QList<int> &sizes)
@@ -482,8 +501,8 @@ PairCounts countsAmong(const PairCounts &counts, const std::vector<int> &subset)
 // members, the class is too large, or no round is left that repeats nobody.
 bool planWeekInSteps(const QStringList &people, const QList<int> &sizes, const QStringList &present,
                      const QList<int> &presentSizes, const PairCounts &counts,
-                     std::vector<SlotRound> schedule, quint64 seed, BudgetClock &clock,
-                     const std::function<void(const PlanStep &)> &handOver)
+                     std::vector<SlotRound> schedule, const std::vector<int> &absentWeeks, quint64 seed,
+                     BudgetClock &clock, const std::function<void(const PlanStep &)> &handOver)
 {
     const int n = int(people.size());
     if (n > WeekPlanPeopleLimit || !avoidanceApplies(presentSizes) ||
@@ -627,7 +646,7 @@ bool planWeekInSteps(const QStringList &people, const QList<int> &sizes, const Q
     }
     // Next weeks as this one may come.
     const std::vector<WeekScenario> nextWeeks =
-        foreseenWeeks(n, n - int(present.size()), int(presentSizes.size()), NextWeeksForeseen, random.next());
+        foreseenWeeks(n, absentWeeks, int(presentSizes.size()), NextWeeksForeseen, random.next());
     QHash<int, int> presentOf;
     const QStringList presentPeople = memberSet(present);
     for (int i = 0; i < int(presentPeople.size()); ++i)
@@ -1077,7 +1096,9 @@ void planInSteps(const QStringList &members, const QList<int> &sizes, const Comp
     if (week) {
         const QStringList present = memberSet(week->present);
         if (present.size() == week->present.size() && present != people &&
-            planWeekInSteps(people, sizes, present, week->sizes, *counts, schedule, seed, clock, handOver))
+            planWeekInSteps(people, sizes, present, week->sizes, *counts, schedule,
+                            absentWeeks(history, people, int(people.size() - present.size())), seed, clock,
+                            handOver))
             return;
     }
     // The planner hands each longer schedule over as it finds it; one call, so that a design found for the

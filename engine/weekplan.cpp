@@ -679,12 +679,14 @@ std::optional<WeekPlan> planWeek(int people, const std::vector<int> &present, co
     return best;
 }
 
-std::vector<WeekScenario> foreseenWeeks(int people, int absent, int groups, int count, quint64 seed)
+std::vector<WeekScenario> foreseenWeeks(int people, const std::vector<int> &absent, int groups, int count,
+                                        quint64 seed)
 {
     std::vector<WeekScenario> weeks;
     Random random(seed);
-    for (int k = 0; k < count && absent > 0 && groups > 0; ++k) {
-        const int away = std::clamp(absent - 1 + k % 3, 1, std::max(1, people - 2 * groups));
+    for (int k = 0; k < count && !absent.empty() && groups > 0; ++k) {
+        const int away =
+            std::clamp(absent[std::size_t(k) % absent.size()], 1, std::max(1, people - 2 * groups));
         std::vector<int> order(static_cast<std::size_t>(people));
         for (int p = 0; p < people; ++p)
             order[std::size_t(p)] = p;

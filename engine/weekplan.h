@@ -38,9 +38,10 @@ std::optional<WeekPlan> planWeek(int people, const std::vector<int> &present, co
                                  const std::vector<WeekScenario> &nextWeeks, quint64 seed,
                                  const SearchBudget &budget, const WeekHandOver &handOver = {});
 
-// Next weeks as this one may come: count weeks of the people, about as many absent (one fewer or one more, at
-// least one), chosen at random, in as many groups.
-std::vector<WeekScenario> foreseenWeeks(int people, int absent, int groups, int count, quint64 seed);
+// Next weeks as the last ones came: count weeks of the people, each with as many absent (at least one) as one
+// of the weeks in absent, in turn, chosen at random, in as many groups.
+std::vector<WeekScenario> foreseenWeeks(int people, const std::vector<int> &absent, int groups, int count,
+                                        quint64 seed);
 inline constexpr int NextWeeksForeseen = 24;
 
 // Above this many people in the class a week is not planned with it: the draw fits the class's plan alone.
