@@ -51,10 +51,10 @@ def difference_partition(rounds):
 
 
 def clauses_for(rounds, apart, together, differences):
-    pairs_side = 0 if any(p % 2 and q % 2 for p, q in together) else 1  # the fixed side's parity
-    if any(p % 2 == 1 - pairs_side and q % 2 == 1 - pairs_side for p, q in together) and pairs_side == 0:
+    side = 0 if any(p % 2 and q % 2 for p, q in together) else 1  # the fixed side: 女 (odd) unless a 女女 pair
+    fixed_side = lambda p: p % 2 == side
+    if any(fixed_side(p) and fixed_side(q) for p, q in together):
         sys.exit('a 男男 and a 女女 pair: the family holds no such rounds')
-    fixed_side = lambda p: p % 2 == pairs_side
     row_people = [p for p in range(32) if not fixed_side(p)]
     joined = {q: p for p, q in together if not fixed_side(p) and not fixed_side(q)}
     rows, row_of, weight = [], {}, []
