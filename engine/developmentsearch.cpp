@@ -941,6 +941,20 @@ Resolution backtrackDevelopment(const Development &development, Random &random, 
 
 Resolution searchDevelopments(int points, int size, int classes, Random &random, BudgetClock &clock)
 {
+    // The nearly Kirkman systems with a starter over two orbits: settled exactly, mostly in a fraction of a
+    // second, where the tabu search below finds the same development only now and then.
+    if (size == 3 && twoOrbitStarterFits(points, classes)) {
+        SearchBudget part = clock.remaining();
+        if (part.maxSteps >= 0)
+            part.maxSteps /= 4;
+        if (part.maxCpuNanoseconds >= 0)
+            part.maxCpuNanoseconds /= 4;
+        BudgetClock phase(part);
+        Resolution found = searchTwoOrbitStarters(points, random, phase);
+        clock.charge(phase.steps());
+        if (!found.empty() || clock.interrupted())
+            return found;
+    }
     const std::vector<Development> developments = developmentsFor(points, size, classes);
     if (developments.empty())
         return {};

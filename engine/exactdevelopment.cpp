@@ -1,6 +1,7 @@
 #include "engine/exactdevelopment.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <numeric>
 #include <tuple>
@@ -8,6 +9,7 @@
 namespace engine::design {
 
 using search::BudgetClock;
+using search::Random;
 
 int StabilizedShape::classes() const
 {
@@ -379,6 +381,140 @@ Resolution searchStabilizedDevelopments(int points, int size, int classes, Budge
         }
         if (!open)
             break;
+    }
+    return {};
+}
+
+bool twoOrbitStarterFits(int points, int classes)
+{
+    // Past this the blocks to choose from (about m^3 / 2) and the links over them grow too large.
+    constexpr int MostPoints = 100;
+    return points >= 18 && points <= MostPoints && points % 12 == 6 && classes == (points - 2) / 2;
+}
+
+namespace {
+
+// Points (i, x) = i m + x, then inf0 = 2m and inf1 = 2m + 1. Columns: the points, the pure orbits of
+// differences 1 to m/2 - 1 in either orbit, the mixed ones b - a of (a, 0), (b, 1). Each row: a block's
+// three points, then its orbits (-1 past the end).
+struct StarterCover
+{
+    explicit StarterCover(int points) : points(points), m((points - 2) / 2)
+    {
+        const int half = m / 2;
+        const int inf0 = 2 * m;
+        const int inf1 = 2 * m + 1;
+        const auto pure = [&](int orbit, int x, int y) {
+            int d = ((y - x) % m + m) % m;
+            d = std::min(d, m - d);
+            return d == half ? -1 : points + orbit * (half - 1) + d - 1;
+        };
+        const auto mixed = [&](int a, int b) { return points + 2 * (half - 1) + ((b - a) % m + m) % m; };
+        columns = points + 2 * (half - 1) + m;
+        // Translations and a shift of the second orbit alone put inf0 with (0, 0) and (0, 1); the units of
+        // Z_m (odd, so they keep m/2) then make inf1's mixed difference a divisor of m.
+        rows.push_back({inf0, 0, m, mixed(0, 0), -1, -1});
+        for (int d = 1; d < m; ++d) {
+            if (m % d != 0)
+                continue;
+            for (int a = 1; a < m; ++a) {
+                const int b = (a + d) % m;
+                if (b != 0)
+                    rows.push_back({inf1, a, m + b, mixed(a, b), -1, -1});
+            }
+        }
+        for (int orbit = 0; orbit < 2; ++orbit) {
+            const int other = 1 - orbit;
+            for (int x = 0; x < m; ++x) {
+                for (int y = x + 1; y < m; ++y) {
+                    const int xy = pure(orbit, x, y);
+                    if (xy < 0)
+                        continue;
+                    for (int z = y + 1; z < m; ++z) {
+                        const int xz = pure(orbit, x, z);
+                        const int yz = pure(orbit, y, z);
+                        if (xz >= 0 && yz >= 0 && xz != xy && yz != xy && yz != xz)
+                            rows.push_back({orbit * m + x, orbit * m + y, orbit * m + z, xy, xz, yz});
+                    }
+                    for (int z = 0; z < m; ++z) {
+                        const int xz = orbit == 0 ? mixed(x, z) : mixed(z, x);
+                        const int yz = orbit == 0 ? mixed(y, z) : mixed(z, y);
+                        rows.push_back({orbit * m + x, orbit * m + y, other * m + z, xy, xz, yz});
+                    }
+                }
+            }
+        }
+    }
+
+    Resolution search(Random &random, BudgetClock &clock, qint64 maxNodes, bool *exhausted) const
+    {
+        if (exhausted)
+            *exhausted = false;
+        std::vector<int> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        random.shuffle(order);
+        DancingLinks links(columns);
+        std::vector<int> rowColumns;
+        for (const int r : order) {
+            rowColumns.clear();
+            for (const int c : rows[std::size_t(r)]) {
+                if (c >= 0)
+                    rowColumns.push_back(c);
+            }
+            links.addRow(r, rowColumns);
+        }
+        if (!links.search(clock, maxNodes)) {
+            if (exhausted)
+                *exhausted = !links.stopped;
+            return {};
+        }
+        Resolution out;
+        for (int g = 0; g < m; ++g) {
+            ParallelClass round;
+            for (const int r : links.solution) {
+                Block block;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const int p = rows[std::size_t(r)][k];
+                    block.push_back(p >= 2 * m ? p : p / m * m + (p % m + g) % m);
+                }
+                round.push_back(std::move(block));
+            }
+            out.push_back(std::move(round));
+        }
+        if (!isPacking(out, points, 3))
+            return {};
+        return out;
+    }
+
+    int points;
+    int m;
+    int columns = 0;
+    std::vector<std::array<int, 6>> rows;
+};
+
+} // namespace
+
+Resolution searchTwoOrbitStarter(int points, Random &random, BudgetClock &clock, qint64 maxNodes,
+                                 bool *exhausted)
+{
+    if (exhausted)
+        *exhausted = false;
+    if (!twoOrbitStarterFits(points, (points - 2) / 2))
+        return {};
+    return StarterCover(points).search(random, clock, maxNodes, exhausted);
+}
+
+Resolution searchTwoOrbitStarters(int points, Random &random, BudgetClock &clock)
+{
+    if (!twoOrbitStarterFits(points, (points - 2) / 2))
+        return {};
+    const StarterCover cover(points);
+    // About the median a run that finds one takes for 78 points (2,800 nodes), a fifth more each restart.
+    for (qint64 limit = 3000; !clock.interrupted(); limit += limit / 5) {
+        bool none = false;
+        Resolution found = cover.search(random, clock, limit, &none);
+        if (!found.empty() || none)
+            return found;
     }
     return {};
 }

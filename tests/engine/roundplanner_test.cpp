@@ -175,6 +175,44 @@ TEST(StabilizedDevelopment, SettlesShapesExactlyAndFindsThirtyTwoInEightsOfFour)
     EXPECT_TRUE(engine::design::isPacking(found, 32, 4));
 }
 
+TEST(TwoOrbitStarter, GivesNearlyKirkmanSystemsAndSettlesEighteen)
+{
+    EXPECT_TRUE(engine::design::twoOrbitStarterFits(78, 38));
+    EXPECT_FALSE(engine::design::twoOrbitStarterFits(78, 37));
+    EXPECT_FALSE(engine::design::twoOrbitStarterFits(72, 35));
+    EXPECT_FALSE(engine::design::twoOrbitStarterFits(6, 2));
+    for (const quint64 seed : {1u, 2u, 3u}) {
+        engine::search::Random random(seed);
+        engine::search::BudgetClock clock(steps(5000000));
+        tests::expectFullPackings({
+            {"30 in 10 groups of 3", engine::design::searchTwoOrbitStarters(30, random, clock), 30, 3, 14},
+            {"54 in 18 groups of 3", engine::design::searchTwoOrbitStarters(54, random, clock), 54, 3, 26},
+            {"78 in 26 groups of 3", engine::design::searchTwoOrbitStarters(78, random, clock), 78, 3, 38},
+        });
+    }
+    // Z_8 on two orbits has no starter: the cover says so within a few nodes.
+    engine::search::Random random(1);
+    engine::search::BudgetClock none(steps(100000));
+    bool settled = false;
+    EXPECT_TRUE(engine::design::searchTwoOrbitStarter(18, random, none, 100000, &settled).empty());
+    EXPECT_TRUE(settled);
+    EXPECT_LT(none.steps(), 5000);
+}
+
+TEST(Planner, PlansThirtyEightRoundsForSeventyEightInThrees)
+{
+    const QList<int> sizes = sizesFor(78, 26);
+    const engine::PairCounts none(78);
+    for (const quint64 seed : {1000u, 1001u}) {
+        engine::PlannerStats stats;
+        const std::vector<engine::SlotRound> rounds =
+            engine::planSchedule(78, sizes, none, {}, -1, seed, steps(20000000), &stats);
+        EXPECT_EQ(rounds.size(), 38u) << seed;
+        EXPECT_TRUE(stats.reachedTarget) << seed;
+        expectRepeatFree(rounds, sizes, none);
+    }
+}
+
 TEST(Planner, PlansTenRoundsForThirtyTwoInEightsOfFour)
 {
     const QList<int> sizes = sizesFor(32, 8);
