@@ -62,6 +62,25 @@ engine::RuleSet randomRules(const QList<engine::RuleMember> &list, std::mt19937_
     return rules;
 }
 
+// The sets' kinds as the ceiling depends on them: 男 or 女 for each member, apart sets then together pairs, a
+// set with both counting against the ceiling (each member meets two of the other value a week).
+QString setKinds(const engine::RuleSet &rules)
+{
+    const auto kind = [](const QStringList &set) {
+        QString text;
+        for (const QString &name : set)
+            text += name.mid(2).toInt() % 2 ? u'男' : u'女';
+        return text;
+    };
+    QStringList apart, together;
+    for (const QStringList &set : rules.apart)
+        apart.append(kind(set));
+    for (const QStringList &set : rules.together)
+        together.append(kind(set));
+    return u"apart %1; together %2"_s.arg(apart.join(u' '),
+                                          together.isEmpty() ? u"none"_s : together.join(u' '));
+}
+
 // The planner's budget between two weeks (--planner-ms=N); the program gives it
 // engine::PlannerCpuNanoseconds.
 qint64 plannerCpuNanoseconds = 1'000'000'000;
@@ -102,7 +121,7 @@ void classOverTenWeeks(bool together)
     const QList<engine::RuleMember> list = classOf(32);
     const QList<int> sizes = sizesOf(32, 8);
     std::vector<double> repeatFree, bounds, slowest, planning;
-    int weeksKept = 0, weeks = 0, turnsEven = 0, fromPlan = 0, turnsEvenPlanned = 0;
+    int weeksKept = 0, weeks = 0, turnsEven = 0, fromPlan = 0, turnsEvenPlanned = 0, atCeiling = 0;
     for (quint64 seed = 1; seed <= seedCount; ++seed) {
         std::mt19937_64 random(seed);
         const engine::RuleSet rules = randomRules(list, random, together);
@@ -152,11 +171,14 @@ void classOverTenWeeks(bool together)
             dropDrawn(plan, groups, list, sizes);
         }
         repeatFree.push_back(firstRepeat == 0 ? 10 : firstRepeat - 1);
+        atCeiling += repeatFree.back() >= bounds.back();
         slowest.push_back(longest);
         planning.push_back(planned);
         std::printf(
-            "  seed %2llu: repeat-free weeks %.0f of at most %.0f; planner %.0f ms CPU over the 10 weeks\n",
-            static_cast<unsigned long long>(seed), repeatFree.back(), bounds.back(), planned);
+            "  seed %2llu: repeat-free weeks %.0f, ceiling %.0f (%s); planner %.0f ms CPU over the 10 "
+            "weeks\n",
+            static_cast<unsigned long long>(seed), repeatFree.back(), bounds.back(),
+            setKinds(rules).toUtf8().constData(), planned);
     }
     std::printf(
         "32 in 8 groups, random rules%s, 10 weeks x %llu seeds, with the planner: rules kept %d of %d weeks; "
@@ -164,11 +186,13 @@ void classOverTenWeeks(bool together)
         "turns within one of each other %d of %d weeks (%d of the %d planned ones); planned rounds drawn %d; "
         "repeat-free weeks median "
         "%.0f "
-        "(min %.0f), the rules' bound median %.0f; slowest Generate median %.1f ms CPU (max %.1f); planner "
+        "(min %.0f), the ceiling median %.0f, %d of %llu seeds at their ceiling; slowest Generate median "
+        "%.1f ms CPU (max %.1f); planner "
         "median %.0f ms CPU per seed (max %.0f)\n",
         together ? "" : " without the together pairs", static_cast<unsigned long long>(seedCount), weeksKept,
         weeks, turnsEven, weeks, turnsEvenPlanned, fromPlan, fromPlan, median(repeatFree),
-        *std::min_element(repeatFree.begin(), repeatFree.end()), median(bounds), median(slowest),
+        *std::min_element(repeatFree.begin(), repeatFree.end()), median(bounds), atCeiling,
+        static_cast<unsigned long long>(seedCount), median(slowest),
         *std::max_element(slowest.begin(), slowest.end()), median(planning),
         *std::max_element(planning.begin(), planning.end()));
 }
