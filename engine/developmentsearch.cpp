@@ -656,11 +656,13 @@ Resolution searchDevelopment(const Development &development, Random &random, Bud
         if (conflicts.empty())
             break;
         const int visits = std::min(CandidateLimit, int(conflicts.size()));
-        qint64 bestDelta = std::numeric_limits<qint64>::max();
-        int moveBase = -1;
-        int moveX = -1;
-        int moveY = -1;
-        int ties = 0;
+        struct Move
+        {
+            int base = -1;
+            int x = -1;
+            int y = -1;
+        };
+        search::LeastOf<qint64, Move> chosen(random);
         for (int v = 0; v < visits; ++v) {
             const auto [b, x] = int(conflicts.size()) > CandidateLimit
                                     ? conflicts[std::size_t(random.below(int(conflicts.size())))]
@@ -673,21 +675,12 @@ Resolution searchDevelopment(const Development &development, Random &random, Bud
                 const bool tabu = tabuUntil[tabuAt(b, x)] > step || tabuUntil[tabuAt(b, y)] > step;
                 if (tabu && before + delta >= best)
                     continue;
-                if (delta < bestDelta) {
-                    bestDelta = delta;
-                    moveBase = b;
-                    moveX = x;
-                    moveY = y;
-                    ties = 1;
-                } else if (delta == bestDelta && random.below(++ties) == 0) {
-                    moveBase = b;
-                    moveX = x;
-                    moveY = y;
-                }
+                chosen.offer(delta, {b, x, y});
             }
         }
-        if (moveBase < 0)
+        if (!chosen.any())
             continue;
+        const auto [moveBase, moveX, moveY] = chosen.choice();
         state.move(moveBase, moveX, moveY);
         tabuUntil[tabuAt(moveBase, moveX)] = step + 3 + random.below(10);
         tabuUntil[tabuAt(moveBase, moveY)] = step + 3 + random.below(10);

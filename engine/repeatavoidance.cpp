@@ -273,23 +273,15 @@ RoundSearchResult searchRound(const std::vector<int> &personOfEntry, const QList
         }
         // The best partner to swap with, ties broken at random.
         const int ga = state.groupOf[std::size_t(a)];
-        qint64 bestDelta = std::numeric_limits<qint64>::max();
-        int partner = -1;
-        int ties = 0;
+        search::LeastOf<qint64, int> swapWith(random);
         for (int b = 0; b < n; ++b) {
-            if (state.groupOf[std::size_t(b)] == ga)
-                continue;
-            const qint64 d = state.delta(a, b);
-            if (d < bestDelta) {
-                bestDelta = d;
-                partner = b;
-                ties = 1;
-            } else if (d == bestDelta && random.below(++ties) == 0) {
-                partner = b;
-            }
+            if (state.groupOf[std::size_t(b)] != ga)
+                swapWith.offer(state.delta(a, b), b);
         }
-        if (partner < 0)
+        if (!swapWith.any())
             break;
+        const qint64 bestDelta = swapWith.score();
+        const int partner = swapWith.choice();
         // Sideways moves wander the plateau; an uphill one now and then leaves a local minimum.
         if (bestDelta <= 0 || random.chancePerMille(30)) {
             state.swap(a, partner, bestDelta);

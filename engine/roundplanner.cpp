@@ -329,26 +329,16 @@ SlotRound greedyRound(int n, const SlotLayout &layout, const Schedule &schedule,
     };
     for (int g = 0; g < layout.groups(); ++g) {
         const int first = layout.groupStart[std::size_t(g)];
-        int bestAt = 0;
-        int least = std::numeric_limits<int>::max();
-        int ties = 0;
-        for (int at = 0; at < int(unplaced.size()); ++at) {
-            const int f = unmet[std::size_t(unplaced[std::size_t(at)])].countCommon(open);
-            if (f < least) {
-                least = f;
-                bestAt = at;
-                ties = 1;
-            } else if (f == least && random.below(++ties) == 0) {
-                bestAt = at;
-            }
-        }
-        common = unmet[std::size_t(take(bestAt, first))];
+        search::LeastOf<int, int> fewestLeft(random);
+        for (int at = 0; at < int(unplaced.size()); ++at)
+            fewestLeft.offer(unmet[std::size_t(unplaced[std::size_t(at)])].countCommon(open), at);
+        common = unmet[std::size_t(take(fewestLeft.any() ? fewestLeft.choice() : 0, first))];
         common.intersect(open);
         for (int s = first + 1; s < layout.groupStart[std::size_t(g) + 1]; ++s) {
             int chosen = 0;
             int bestClash = std::numeric_limits<int>::max();
             int bestKeep = -1;
-            ties = 0;
+            int ties = 0;
             for (int at = 0; at < int(unplaced.size()); ++at) {
                 const int c = unplaced[std::size_t(at)];
                 int clash = 0;
@@ -440,11 +430,7 @@ private:
         const int others = n - 1;
         const bool sampled = qint64(positions) * others > EvaluationLimit;
         const int visits = sampled ? std::max(1, EvaluationLimit / std::max(1, others)) : positions;
-        int bestDelta = std::numeric_limits<int>::max();
-        int moveRound = -1;
-        int moveP = -1;
-        int moveQ = -1;
-        int ties = 0;
+        search::LeastOf<int, search::Swap> chosen(random);
         candidates.clear();
         for (int v = 0; v < visits; ++v)
             candidates.push_back(conflicts[std::size_t(sampled ? random.below(positions) : v)]);
@@ -457,26 +443,16 @@ private:
                 if (layout.groupOfSlot[std::size_t(s)] == gp)
                     continue;
                 const int q = round[std::size_t(s)];
-                if (isTabu(r, p, q))
-                    continue;
-                const int d = schedule.weightedDelta(r, p, q);
-                if (d < bestDelta) {
-                    bestDelta = d;
-                    moveRound = r;
-                    moveP = p;
-                    moveQ = q;
-                    ties = 1;
-                } else if (d == bestDelta && random.below(++ties) == 0) {
-                    moveRound = r;
-                    moveP = p;
-                    moveQ = q;
-                }
+                if (!isTabu(r, p, q))
+                    chosen.offer(schedule.weightedDelta(r, p, q), {r, p, q});
             }
         }
-        if (moveRound < 0) {
+        if (!chosen.any()) {
             kick();
             return;
         }
+        const int bestDelta = chosen.score();
+        const auto [moveRound, moveP, moveQ] = chosen.choice();
         // No swap helps: the pairs in conflict now weigh more; a sideways swap is still taken.
         if (bestDelta >= 0)
             schedule.raiseConflictWeights();

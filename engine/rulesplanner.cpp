@@ -474,29 +474,21 @@ private:
         const int perPosition = std::max(1, problem.people - 1);
         const bool sampled = qint64(positions.size()) * perPosition > EvaluationLimit;
         const int visits = sampled ? std::max(1, EvaluationLimit / perPosition) : int(positions.size());
-        qint64 bestDelta = std::numeric_limits<qint64>::max();
-        Move chosen;
-        int ties = 0;
+        search::LeastOf<qint64, Move> best(random);
         for (int v = 0; v < visits; ++v) {
             const auto [r, p] = positions[std::size_t(sampled ? random.below(int(positions.size())) : v)];
             movesOf(r, p, moves);
             for (const Move &move : moves) {
-                if (isTabu(move) || !schedule.admissible(move))
-                    continue;
-                const qint64 d = schedule.delta(move, true);
-                if (d < bestDelta) {
-                    bestDelta = d;
-                    chosen = move;
-                    ties = 1;
-                } else if (d == bestDelta && random.below(++ties) == 0) {
-                    chosen = move;
-                }
+                if (!isTabu(move) && schedule.admissible(move))
+                    best.offer(schedule.delta(move, true), move);
             }
         }
-        if (chosen.round < 0) {
+        if (!best.any()) {
             kick();
             return;
         }
+        const qint64 bestDelta = best.score();
+        const Move chosen = best.choice();
         // No move helps: the pairs in conflict now weigh more; a sideways move is still taken.
         if (bestDelta >= 0)
             schedule.raiseWeights(positions);

@@ -30,6 +30,43 @@ private:
     std::mt19937_64 generator;
 };
 
+// The choice with the lowest score offered, ties broken uniformly at random: each tie replaces the kept one
+// with chance 1 / (ties so far), so a search's path stays the same for a seed.
+template <typename Score, typename Choice> class LeastOf
+{
+public:
+    explicit LeastOf(Random &random) : random(random) {}
+
+    void offer(const Score &score, const Choice &choice)
+    {
+        if (ties == 0 || score < least) {
+            least = score;
+            kept = choice;
+            ties = 1;
+        } else if (score == least && random.below(++ties) == 0) {
+            kept = choice;
+        }
+    }
+
+    bool any() const { return ties > 0; }
+    const Score &score() const { return least; }
+    const Choice &choice() const { return kept; }
+
+private:
+    Random &random;
+    Score least{};
+    Choice kept{};
+    int ties = 0;
+};
+
+// A swap of p and q in one round of a schedule.
+struct Swap
+{
+    int round = -1;
+    int p = -1;
+    int q = -1;
+};
+
 // Counts steps and reads the CPU clock only every few steps, where the step is cheap.
 class BudgetClock
 {

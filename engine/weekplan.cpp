@@ -338,11 +338,7 @@ private:
     void step()
     {
         const std::vector<int> candidates = schedule.conflicts();
-        int bestDelta = std::numeric_limits<int>::max();
-        int moveRound = -1;
-        int moveP = -1;
-        int moveQ = -1;
-        int ties = 0;
+        search::LeastOf<int, search::Swap> chosen(random);
         for (const int key : candidates) {
             const int r = schedule.roundOfConflict(key);
             if (r < frozen)
@@ -355,26 +351,16 @@ private:
                 if (layout.groupOfSlot[std::size_t(s)] == gp)
                     continue;
                 const int q = round[std::size_t(s)];
-                if (tabuUntil[tabuAt(r, p, q)] > iteration)
-                    continue;
-                const int d = schedule.weightedDelta(r, p, q);
-                if (d < bestDelta) {
-                    bestDelta = d;
-                    moveRound = r;
-                    moveP = p;
-                    moveQ = q;
-                    ties = 1;
-                } else if (d == bestDelta && random.below(++ties) == 0) {
-                    moveRound = r;
-                    moveP = p;
-                    moveQ = q;
-                }
+                if (tabuUntil[tabuAt(r, p, q)] <= iteration)
+                    chosen.offer(schedule.weightedDelta(r, p, q), {r, p, q});
             }
         }
-        if (moveRound < 0) {
+        if (!chosen.any()) {
             kick();
             return;
         }
+        const int bestDelta = chosen.score();
+        const auto [moveRound, moveP, moveQ] = chosen.choice();
         if (bestDelta >= 0)
             schedule.raiseConflictWeights();
         if (bestDelta > 0)
@@ -430,24 +416,16 @@ SlotRound greedyRound(const std::vector<int> &people, const SlotLayout &layout, 
     random.shuffle(order);
     std::vector<std::vector<int>> groups(std::size_t(layout.groups()));
     for (const int p : order) {
-        int best = -1;
-        int bestCost = 0;
-        int ties = 0;
+        search::LeastOf<int, int> fewestMet(random);
         for (int g = 0; g < layout.groups(); ++g) {
             if (int(groups[std::size_t(g)].size()) >= layout.sizeOf(g))
                 continue;
             int cost = 0;
             for (const int x : groups[std::size_t(g)])
                 cost += schedule.metCount(p, x) > 0;
-            if (best < 0 || cost < bestCost) {
-                best = g;
-                bestCost = cost;
-                ties = 1;
-            } else if (cost == bestCost && random.below(++ties) == 0) {
-                best = g;
-            }
+            fewestMet.offer(cost, g);
         }
-        groups[std::size_t(best)].push_back(p);
+        groups[std::size_t(fewestMet.choice())].push_back(p);
     }
     SlotRound round;
     for (const std::vector<int> &group : groups)
