@@ -937,12 +937,7 @@ Resolution searchDevelopments(int points, int size, int classes, Random &random,
     // The nearly Kirkman systems with a starter over two orbits: settled exactly, mostly in a fraction of a
     // second, where the tabu search below finds the same development only now and then.
     if (size == 3 && twoOrbitStarterFits(points, classes)) {
-        SearchBudget part = clock.remaining();
-        if (part.maxSteps >= 0)
-            part.maxSteps /= 4;
-        if (part.maxCpuNanoseconds >= 0)
-            part.maxCpuNanoseconds /= 4;
-        BudgetClock phase(part);
+        BudgetClock phase(search::partOf(clock.remaining(), 1, 4));
         Resolution found = searchTwoOrbitStarters(points, random, phase);
         clock.charge(phase.steps());
         if (!found.empty() || clock.interrupted())
@@ -959,12 +954,7 @@ Resolution searchDevelopments(int points, int size, int classes, Random &random,
     for (const Development &d : developments) {
         if (!d.family)
             continue;
-        SearchBudget part = clock.remaining();
-        if (part.maxSteps >= 0)
-            part.maxSteps = part.maxSteps * 3 / 5 / family;
-        if (part.maxCpuNanoseconds >= 0)
-            part.maxCpuNanoseconds = part.maxCpuNanoseconds * 3 / 5 / family;
-        BudgetClock phase(part);
+        BudgetClock phase(search::partOf(clock.remaining(), 3, 5 * family));
         // About what the largest of them take, so that one that has none costs a small class little.
         const qint64 runSteps = 20 * qint64(points) * points;
         // Depth-first only under a turn: it finds those at once, and nothing without one.
@@ -980,12 +970,7 @@ Resolution searchDevelopments(int points, int size, int classes, Random &random,
     }
     // Shapes with a subgroup fixing some classes, settled exactly within a part of what is left.
     {
-        SearchBudget part = clock.remaining();
-        if (part.maxSteps >= 0)
-            part.maxSteps /= 4;
-        if (part.maxCpuNanoseconds >= 0)
-            part.maxCpuNanoseconds /= 4;
-        BudgetClock phase(part);
+        BudgetClock phase(search::partOf(clock.remaining(), 1, 4));
         Resolution found = searchStabilizedDevelopments(points, size, classes, phase);
         clock.charge(phase.steps());
         if (!found.empty())

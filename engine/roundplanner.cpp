@@ -563,17 +563,6 @@ void takeIfLonger(Schedule &schedule, const std::vector<SlotRound> &rounds, int 
         schedule.restore(kept);
 }
 
-// Share of the budget the search for a developed design may take before the conflict search gets the rest.
-SearchBudget share(const SearchBudget &budget, int percent)
-{
-    SearchBudget part = budget;
-    if (part.maxSteps >= 0)
-        part.maxSteps = part.maxSteps * percent / 100;
-    if (part.maxCpuNanoseconds >= 0)
-        part.maxCpuNanoseconds = part.maxCpuNanoseconds * percent / 100;
-    return part;
-}
-
 // Plans of groups of s with some one short, the short ones first: the class with one stand-in per short group
 // is planned in groups of s, and the stand-ins, who never meet one another, are left out again.
 struct Completion
@@ -677,14 +666,14 @@ std::vector<SlotRound> planLayer(int people, const QList<int> &sizes, const Pair
         // The recursive constructions and a developed design only from nothing met: they search for designs
         // the history would break the symmetry of.
         if (schedule.rounds() < wanted && metPairs(people, history, layer) == 0) {
-            search::BudgetClock recursiveClock(share(budget, 20));
+            search::BudgetClock recursiveClock(search::partOf(budget, 20, 100));
             const design::Resolution built =
                 design::recursiveConstruction(c.points, c.size, random, recursiveClock);
             takeIfLonger(schedule, withoutStandIns(built, c, random), people, target);
             offer();
         }
         if (schedule.rounds() < wanted && metPairs(people, history, layer) == 0) {
-            search::BudgetClock developmentClock(share(budget, 80));
+            search::BudgetClock developmentClock(search::partOf(budget, 80, 100));
             const design::Resolution found =
                 design::searchDevelopments(c.points, c.size, wanted, random, developmentClock);
             takeIfLonger(schedule, withoutStandIns(found, c, random), people, target);

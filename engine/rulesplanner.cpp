@@ -621,16 +621,6 @@ bool spreadIn(const std::vector<std::vector<int>> &holders, const std::vector<in
     return true;
 }
 
-SearchBudget shareOf(const SearchBudget &budget, int percent)
-{
-    SearchBudget part = budget;
-    if (part.maxSteps >= 0)
-        part.maxSteps = part.maxSteps * percent / 100;
-    if (part.maxCpuNanoseconds >= 0)
-        part.maxCpuNanoseconds = part.maxCpuNanoseconds * percent / 100;
-    return part;
-}
-
 // The members laid onto the points of the planner's construction without rules (its repeat-free rounds for
 // these sizes): people placed so that as many of its rounds as wanted keep the apart sets and the first
 // balance column (an annealing over swaps of two people's points, the rounds that keep the fewest dropped);
@@ -646,7 +636,7 @@ std::vector<std::vector<int>> laidOnConstruction(const Problem &problem, int wan
     if (most < wanted)
         return {};
     const std::vector<SlotRound> design =
-        planSchedule(n, sizes, none, {}, most, random.next(), shareOf(budget, 20));
+        planSchedule(n, sizes, none, {}, most, random.next(), search::partOf(budget, 20, 100));
     const int rounds = int(design.size());
     if (rounds < wanted)
         return {};
@@ -794,7 +784,7 @@ std::vector<std::vector<int>> laidOnConstruction(const Problem &problem, int wan
     qint64 current = evaluate();
     qint64 best = current;
     std::vector<int> bestPoints = pointOf;
-    BudgetClock clock(shareOf(budget, 20));
+    BudgetClock clock(search::partOf(budget, 20, 100));
     double temperature = 2.0;
     while (best > 0 && !clock.exhausted()) {
         const int x = random.below(n);
@@ -846,7 +836,7 @@ std::vector<std::vector<int>> turnsInCycles(const QList<RuleMember> &members, co
             return {};
     const int cycle = n / groups;
     std::vector<std::vector<int>> places(rounds.size(), std::vector<int>(std::size_t(n), -1));
-    BudgetClock clock(shareOf(budget, 10));
+    BudgetClock clock(search::partOf(budget, 10, 100));
     for (std::size_t first = 0; first < rounds.size(); first += std::size_t(cycle)) {
         const int length = int(std::min<std::size_t>(std::size_t(cycle), rounds.size() - first));
         std::vector<int> turnOf(static_cast<std::size_t>(n));
@@ -946,7 +936,7 @@ std::vector<SlotRound> planLayer(const QList<RuleMember> &members, const Problem
         for (int q = 0; q < n && fresh; ++q)
             fresh = p == q || schedule.metCount(p, q) == 0;
     if (fresh && target > 1) {
-        const SearchBudget part = shareOf(clock.remaining(), 40);
+        const SearchBudget part = search::partOf(clock.remaining(), 40, 100);
         std::vector<std::vector<int>> laid = laidOnConstruction(problem, target, random, part);
         RoleTurns laidTurns = turns;
         bool kept = !laid.empty();
@@ -956,7 +946,7 @@ std::vector<SlotRound> planLayer(const QList<RuleMember> &members, const Problem
             std::vector<int> unitGroup;
             for (const std::vector<int> &unit : problem.units)
                 unitGroup.push_back(groupOf[std::size_t(unit[0])]);
-            BudgetClock fixClock(shareOf(part, 5));
+            BudgetClock fixClock(search::partOf(part, 5, 100));
             unitGroup = rulework::searchGrouping(problem, nullptr, &unitGroup, random, fixClock);
             if (unitGroup.empty()) {
                 kept = false;
@@ -979,7 +969,7 @@ std::vector<SlotRound> planLayer(const QList<RuleMember> &members, const Problem
             if (!spreadIn(holders, groupOf, problem.groups())) {
                 Problem withHolders = problem;
                 withHolders.apart.insert(withHolders.apart.end(), holders.begin(), holders.end());
-                BudgetClock fixClock(shareOf(part, 5));
+                BudgetClock fixClock(search::partOf(part, 5, 100));
                 unitGroup = rulework::searchGrouping(withHolders, nullptr, &unitGroup, random, fixClock);
                 if (unitGroup.empty()) {
                     kept = false;

@@ -67,6 +67,18 @@ struct Swap
     int q = -1;
 };
 
+// A part of a budget, its limits times numerator / denominator, for a phase that runs under a clock of its
+// own.
+inline SearchBudget partOf(const SearchBudget &budget, qint64 numerator, qint64 denominator)
+{
+    SearchBudget part = budget;
+    if (part.maxSteps >= 0)
+        part.maxSteps = part.maxSteps * numerator / denominator;
+    if (part.maxCpuNanoseconds >= 0)
+        part.maxCpuNanoseconds = part.maxCpuNanoseconds * numerator / denominator;
+    return part;
+}
+
 // Counts steps and reads the CPU clock only every few steps, where the step is cheap.
 class BudgetClock
 {
