@@ -59,6 +59,38 @@ private:
     int ties = 0;
 };
 
+// Keys from 0 up held as a list (for picking one at random), each added and taken out in constant time.
+class KeySet
+{
+public:
+    // Room for keys below count; shrinking assumes the keys past it are out.
+    void resize(std::size_t count) { indexOf.resize(count, -1); }
+    void clear()
+    {
+        list.clear();
+        indexOf.clear();
+    }
+    void insert(int key)
+    {
+        indexOf[std::size_t(key)] = int(list.size());
+        list.push_back(key);
+    }
+    void erase(int key)
+    {
+        const int at = indexOf[std::size_t(key)];
+        const int moved = list.back();
+        list[std::size_t(at)] = moved;
+        indexOf[std::size_t(moved)] = at;
+        list.pop_back();
+        indexOf[std::size_t(key)] = -1;
+    }
+    const std::vector<int> &keys() const { return list; }
+
+private:
+    std::vector<int> list;
+    std::vector<int> indexOf;
+};
+
 // A swap of p and q in one round of a schedule.
 struct Swap
 {
