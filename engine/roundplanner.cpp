@@ -371,29 +371,12 @@ public:
     {
         pairTabu = qint64(schedule.rounds()) * n * n <= PairTabuLimit;
         tabuUntil.assign(std::size_t(schedule.rounds()) * std::size_t(n) * std::size_t(pairTabu ? n : 1), 0);
-        qint64 bestCost = schedule.cost();
-        qint64 lastBetter = iteration;
-        std::vector<SlotRound> bestRounds = schedule.schedule();
-        while (schedule.cost() > 0) {
-            if (clock.exhausted())
-                return false;
-            ++iteration;
-            step();
-            if (schedule.cost() < bestCost) {
-                bestCost = schedule.cost();
-                lastBetter = iteration;
-                bestRounds = schedule.schedule();
-            } else if (iteration - lastBetter > StableSteps) {
-                schedule.restore(bestRounds);
-                kick();
-                lastBetter = iteration;
-            }
-        }
-        return true;
+        return search::walkOffConflicts(
+            schedule, [&] { return schedule.schedule(); }, [&] { step(); }, [&] { kick(); }, clock,
+            iteration);
     }
 
 private:
-    static constexpr qint64 StableSteps = 400;
     static constexpr int EvaluationLimit = 6000;
 
     // Tabu swaps per pair and round while that table stays small, else per person and round.

@@ -290,35 +290,12 @@ public:
     bool run(qint64 steps = -1)
     {
         tabuUntil.assign(std::size_t(schedule.rounds()) * std::size_t(n) * std::size_t(n), 0);
-        qint64 bestCost = schedule.cost();
-        qint64 lastBetter = iteration;
-        const qint64 end = steps < 0 ? std::numeric_limits<qint64>::max() : iteration + steps;
-        std::vector<MixedSchedule::Entry> best = schedule.entries();
-        while (schedule.cost() > 0) {
-            if (iteration >= end) {
-                schedule.restore(best);
-                return false;
-            }
-            if (clock.exhausted())
-                return false;
-            ++iteration;
-            step();
-            if (schedule.cost() < bestCost) {
-                bestCost = schedule.cost();
-                lastBetter = iteration;
-                best = schedule.entries();
-            } else if (iteration - lastBetter > StableSteps) {
-                schedule.restore(best);
-                kick();
-                lastBetter = iteration;
-            }
-        }
-        return true;
+        return search::walkOffConflicts(
+            schedule, [&] { return schedule.entries(); }, [&] { step(); }, [&] { kick(); }, clock, iteration,
+            {.maxSteps = steps});
     }
 
 private:
-    static constexpr qint64 StableSteps = 400;
-
     std::size_t tabuAt(int r, int p, int q) const
     {
         return (std::size_t(r) * std::size_t(n) + std::size_t(std::min(p, q))) * std::size_t(n) +
