@@ -41,7 +41,7 @@ public:
         return layout.groupOfSlot[std::size_t(slotOf[std::size_t(r)][std::size_t(p)])];
     }
     const std::vector<SlotRound> &schedule() const { return roundSlots; }
-    const std::vector<int> &conflicts() const { return conflictList; }
+    const std::vector<int> &conflicts() const { return conflictSet.keys(); }
     int roundOfConflict(int key) const { return key / n; }
     int personOfConflict(int key) const { return key % n; }
 
@@ -54,7 +54,7 @@ public:
         for (int s = 0; s < n; ++s)
             slotOf.back()[std::size_t(round[std::size_t(s)])] = s;
         conflictCount.emplace_back(std::size_t(n), 0);
-        conflictIndex.resize(conflictIndex.size() + std::size_t(n), -1);
+        conflictSet.resize(conflictCount.size() * std::size_t(n));
         for (const auto &[p, q] : pairs)
             changeMet(p, q, +1);
         addContributions(pairs);
@@ -67,8 +67,7 @@ public:
         roundSlots.clear();
         slotOf.clear();
         conflictCount.clear();
-        conflictList.clear();
-        conflictIndex.clear();
+        conflictSet.clear();
         totalCost = 0;
         for (const SlotRound &round : rounds)
             addRound(round);
@@ -84,7 +83,7 @@ public:
         roundSlots.pop_back();
         slotOf.pop_back();
         conflictCount.pop_back();
-        conflictIndex.resize(conflictIndex.size() - std::size_t(n));
+        conflictSet.resize(conflictCount.size() * std::size_t(n));
         addContributions(pairs);
     }
 
@@ -120,7 +119,7 @@ public:
     // Pairs that stay in conflict weigh more from now on (breakout).
     void raiseConflictWeights()
     {
-        for (const int key : conflictList) {
+        for (const int key : conflictSet.keys()) {
             const int r = key / n;
             const int p = key % n;
             const int g = groupOf(r, p);
@@ -215,19 +214,11 @@ private:
     {
         int &count = conflictCount[std::size_t(r)][std::size_t(p)];
         const int key = r * n + p;
-        if (count == 0 && by > 0) {
-            conflictIndex[std::size_t(key)] = int(conflictList.size());
-            conflictList.push_back(key);
-        }
+        if (count == 0 && by > 0)
+            conflictSet.insert(key);
         count += by;
-        if (count == 0) {
-            const int at = conflictIndex[std::size_t(key)];
-            const int last = conflictList.back();
-            conflictList[std::size_t(at)] = last;
-            conflictIndex[std::size_t(last)] = at;
-            conflictList.pop_back();
-            conflictIndex[std::size_t(key)] = -1;
-        }
+        if (count == 0)
+            conflictSet.erase(key);
     }
 
     // A pair that meets too often marks both in every round where they share a group.
@@ -257,8 +248,7 @@ private:
     std::vector<SlotRound> roundSlots;
     std::vector<std::vector<int>> slotOf;
     std::vector<std::vector<int>> conflictCount;
-    std::vector<int> conflictList;
-    std::vector<int> conflictIndex;
+    search::KeySet conflictSet;
     qint64 totalCost = 0;
 };
 
@@ -381,29 +371,12 @@ public:
     {
         pairTabu = qint64(schedule.rounds()) * n * n <= PairTabuLimit;
         tabuUntil.assign(std::size_t(schedule.rounds()) * std::size_t(n) * std::size_t(pairTabu ? n : 1), 0);
-        qint64 bestCost = schedule.cost();
-        qint64 lastBetter = iteration;
-        std::vector<SlotRound> bestRounds = schedule.schedule();
-        while (schedule.cost() > 0) {
-            if (clock.exhausted())
-                return false;
-            ++iteration;
-            step();
-            if (schedule.cost() < bestCost) {
-                bestCost = schedule.cost();
-                lastBetter = iteration;
-                bestRounds = schedule.schedule();
-            } else if (iteration - lastBetter > StableSteps) {
-                schedule.restore(bestRounds);
-                kick();
-                lastBetter = iteration;
-            }
-        }
-        return true;
+        return search::walkOffConflicts(
+            schedule, [&] { return schedule.schedule(); }, [&] { step(); }, [&] { kick(); }, clock,
+            iteration);
     }
 
 private:
-    static constexpr qint64 StableSteps = 400;
     static constexpr int EvaluationLimit = 6000;
 
     // Tabu swaps per pair and round while that table stays small, else per person and round.

@@ -358,31 +358,12 @@ public:
     {
         const int n = problem.people;
         tabuUntil.assign(std::size_t(schedule.rounds()) * std::size_t(n), 0);
-        qint64 bestCost = schedule.cost();
-        qint64 lastBetter = iteration;
-        std::vector<std::vector<int>> bestRounds = schedule.groupings();
-        while (schedule.cost() > 0) {
-            if (clock.exhausted()) {
-                schedule.restore(bestRounds);
-                return false;
-            }
-            ++iteration;
-            step();
-            if (schedule.cost() < bestCost) {
-                bestCost = schedule.cost();
-                lastBetter = iteration;
-                bestRounds = schedule.groupings();
-            } else if (iteration - lastBetter > StableSteps) {
-                schedule.restore(bestRounds);
-                kick();
-                lastBetter = iteration;
-            }
-        }
-        return true;
+        return search::walkOffConflicts(
+            schedule, [&] { return schedule.groupings(); }, [&] { step(); }, [&] { kick(); }, clock,
+            iteration, {.bestWhenOutOfTime = true});
     }
 
 private:
-    static constexpr qint64 StableSteps = 400;
     static constexpr int EvaluationLimit = 6000;
     static constexpr int CombinationLimit = 24;
 

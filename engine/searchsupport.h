@@ -5,6 +5,7 @@
 #include "engine/repeatavoidance.h"
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -57,6 +58,38 @@ private:
     Score least{};
     Choice kept{};
     int ties = 0;
+};
+
+// Keys from 0 up held as a list (for picking one at random), each added and taken out in constant time.
+class KeySet
+{
+public:
+    // Room for keys below count; shrinking assumes the keys past it are out.
+    void resize(std::size_t count) { indexOf.resize(count, -1); }
+    void clear()
+    {
+        list.clear();
+        indexOf.clear();
+    }
+    void insert(int key)
+    {
+        indexOf[std::size_t(key)] = int(list.size());
+        list.push_back(key);
+    }
+    void erase(int key)
+    {
+        const int at = indexOf[std::size_t(key)];
+        const int moved = list.back();
+        list[std::size_t(at)] = moved;
+        indexOf[std::size_t(moved)] = at;
+        list.pop_back();
+        indexOf[std::size_t(key)] = -1;
+    }
+    const std::vector<int> &keys() const { return list; }
+
+private:
+    std::vector<int> list;
+    std::vector<int> indexOf;
 };
 
 // A swap of p and q in one round of a schedule.
@@ -140,6 +173,49 @@ private:
     bool stopped = false;
     bool wasCancelled = false;
 };
+
+// How a conflict search walks.
+struct Walk
+{
+    qint64 maxSteps = -1;           // of this walk; -1: until the clock runs out
+    bool bestWhenOutOfTime = false; // go back to the best schedule seen when the clock runs out
+};
+inline constexpr qint64 StableSteps = 400;
+
+// A step at a time until nothing meets too often; after StableSteps steps without a better schedule, back to
+// the best one seen and a kick. False when the clock ran out or after walk.maxSteps steps (then at the best).
+template <typename Schedule, typename Snapshot, typename Step, typename Kick>
+bool walkOffConflicts(Schedule &schedule, Snapshot snapshot, Step step, Kick kick, BudgetClock &clock,
+                      qint64 &iteration, Walk walk = {})
+{
+    qint64 bestCost = schedule.cost();
+    qint64 lastBetter = iteration;
+    const qint64 end = walk.maxSteps < 0 ? std::numeric_limits<qint64>::max() : iteration + walk.maxSteps;
+    auto best = snapshot();
+    while (schedule.cost() > 0) {
+        if (iteration >= end) {
+            schedule.restore(best);
+            return false;
+        }
+        if (clock.exhausted()) {
+            if (walk.bestWhenOutOfTime)
+                schedule.restore(best);
+            return false;
+        }
+        ++iteration;
+        step();
+        if (schedule.cost() < bestCost) {
+            bestCost = schedule.cost();
+            lastBetter = iteration;
+            best = snapshot();
+        } else if (iteration - lastBetter > StableSteps) {
+            schedule.restore(best);
+            kick();
+            lastBetter = iteration;
+        }
+    }
+    return true;
+}
 
 // Slot layout of a plan: the group of every slot and where each group starts.
 struct SlotLayout

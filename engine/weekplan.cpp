@@ -44,7 +44,7 @@ public:
         const int slot = list[std::size_t(r)].slotOf[std::size_t(p)];
         return slot < 0 ? -1 : list[std::size_t(r)].layout->groupOfSlot[std::size_t(slot)];
     }
-    const std::vector<int> &conflicts() const { return conflictList; }
+    const std::vector<int> &conflicts() const { return conflictSet.keys(); }
     int roundOfConflict(int key) const { return key / n; }
     int personOfConflict(int key) const { return key % n; }
 
@@ -56,7 +56,7 @@ public:
         for (int s = 0; s < int(seats.size()); ++s)
             round.slotOf[std::size_t(seats[std::size_t(s)])] = s;
         list.push_back(std::move(round));
-        conflictIndex.resize(list.size() * std::size_t(n), -1);
+        conflictSet.resize(list.size() * std::size_t(n));
         for (const auto &[p, q] : pairs)
             changeMet(p, q, +1);
         addContributions(pairs);
@@ -70,15 +70,14 @@ public:
         for (const auto &[p, q] : pairs)
             changeMet(p, q, -1);
         list.pop_back();
-        conflictIndex.resize(list.size() * std::size_t(n));
+        conflictSet.resize(list.size() * std::size_t(n));
         addContributions(pairs);
     }
 
     void restore(const std::vector<Entry> &kept)
     {
         list.clear();
-        conflictList.clear();
-        conflictIndex.clear();
+        conflictSet.clear();
         excess = 0;
         resetMet();
         for (const Entry &entry : kept)
@@ -120,7 +119,7 @@ public:
     {
         if (weight.empty())
             weight.assign(met.size(), 1);
-        for (const int key : conflictList) {
+        for (const int key : conflictSet.keys()) {
             const int r = key / n;
             const int p = key % n;
             const Round &round = list[std::size_t(r)];
@@ -182,7 +181,7 @@ public:
     int mostConflictedRound(int first) const
     {
         std::vector<int> count(list.size(), 0);
-        for (const int key : conflictList)
+        for (const int key : conflictSet.keys())
             ++count[std::size_t(key / n)];
         return int(std::max_element(count.begin() + first, count.end()) - count.begin());
     }
@@ -238,19 +237,11 @@ private:
     {
         int &count = list[std::size_t(r)].conflictCount[std::size_t(p)];
         const int key = r * n + p;
-        if (count == 0 && by > 0) {
-            conflictIndex[std::size_t(key)] = int(conflictList.size());
-            conflictList.push_back(key);
-        }
+        if (count == 0 && by > 0)
+            conflictSet.insert(key);
         count += by;
-        if (count == 0) {
-            const int at = conflictIndex[std::size_t(key)];
-            const int moved = conflictList.back();
-            conflictList[std::size_t(at)] = moved;
-            conflictIndex[std::size_t(moved)] = at;
-            conflictList.pop_back();
-            conflictIndex[std::size_t(key)] = -1;
-        }
+        if (count == 0)
+            conflictSet.erase(key);
     }
 
     // Every round in which the pair shares a group counts both in conflict while the pair meets too often.
@@ -276,8 +267,7 @@ private:
     std::vector<Round> list;
     std::vector<int> met;
     std::vector<quint16> weight;
-    std::vector<int> conflictList;
-    std::vector<int> conflictIndex;
+    search::KeySet conflictSet;
     qint64 excess = 0;
 };
 
@@ -300,35 +290,12 @@ public:
     bool run(qint64 steps = -1)
     {
         tabuUntil.assign(std::size_t(schedule.rounds()) * std::size_t(n) * std::size_t(n), 0);
-        qint64 bestCost = schedule.cost();
-        qint64 lastBetter = iteration;
-        const qint64 end = steps < 0 ? std::numeric_limits<qint64>::max() : iteration + steps;
-        std::vector<MixedSchedule::Entry> best = schedule.entries();
-        while (schedule.cost() > 0) {
-            if (iteration >= end) {
-                schedule.restore(best);
-                return false;
-            }
-            if (clock.exhausted())
-                return false;
-            ++iteration;
-            step();
-            if (schedule.cost() < bestCost) {
-                bestCost = schedule.cost();
-                lastBetter = iteration;
-                best = schedule.entries();
-            } else if (iteration - lastBetter > StableSteps) {
-                schedule.restore(best);
-                kick();
-                lastBetter = iteration;
-            }
-        }
-        return true;
+        return search::walkOffConflicts(
+            schedule, [&] { return schedule.entries(); }, [&] { step(); }, [&] { kick(); }, clock, iteration,
+            {.maxSteps = steps});
     }
 
 private:
-    static constexpr qint64 StableSteps = 400;
-
     std::size_t tabuAt(int r, int p, int q) const
     {
         return (std::size_t(r) * std::size_t(n) + std::size_t(std::min(p, q))) * std::size_t(n) +
