@@ -90,28 +90,21 @@ public:
     {
         const Round &round = list[std::size_t(r)];
         const SlotLayout &layout = *round.layout;
-        const int gp = groupOf(r, p);
-        const int gq = groupOf(r, q);
-        int change = 0;
-        for (int s = layout.groupStart[std::size_t(gp)]; s < layout.groupStart[std::size_t(gp) + 1]; ++s) {
-            const int x = round.seats[std::size_t(s)];
-            if (x == p)
-                continue;
-            if (met[at(p, x)] >= 2)
-                change -= weightOf(p, x);
-            if (met[at(q, x)] >= 1)
-                change += weightOf(q, x);
-        }
-        for (int s = layout.groupStart[std::size_t(gq)]; s < layout.groupStart[std::size_t(gq) + 1]; ++s) {
-            const int x = round.seats[std::size_t(s)];
-            if (x == q)
-                continue;
-            if (met[at(q, x)] >= 2)
-                change -= weightOf(q, x);
-            if (met[at(p, x)] >= 1)
-                change += weightOf(p, x);
-        }
-        return change;
+        // One side of the swap: leaving goes out of group g and arriving comes in.
+        const auto side = [&](int g, int leaving, int arriving) {
+            int change = 0;
+            for (int s = layout.groupStart[std::size_t(g)]; s < layout.groupStart[std::size_t(g) + 1]; ++s) {
+                const int x = round.seats[std::size_t(s)];
+                if (x == leaving)
+                    continue;
+                if (met[at(leaving, x)] >= 2)
+                    change -= weightOf(leaving, x);
+                if (met[at(arriving, x)] >= 1)
+                    change += weightOf(arriving, x);
+            }
+            return change;
+        };
+        return side(groupOf(r, p), p, q) + side(groupOf(r, q), q, p);
     }
 
     // Pairs that stay in conflict weigh more from now on (breakout).
